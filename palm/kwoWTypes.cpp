@@ -1,0 +1,7 @@
+#include "palm/kwoWTypes.h"
+
+namespace palm {
+
+bool PalmDesktopPresent = false;
+
+}  // namespace palm

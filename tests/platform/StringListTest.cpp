@@ -1,0 +1,59 @@
+#include "platform/StringList.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+
+using platform::StringList;
+
+TEST(StringList, SortedIgnoresDuplicatesAndKeepsOrder)
+{
+    StringList levels(true);
+    for (const char* key : {"255", " 17", "255", "  0", " 17"})
+        levels.Add(key);
+    EXPECT_EQ(levels.Strings(), (std::vector<std::string>{"  0", " 17", "255"}));
+    EXPECT_EQ(levels.IndexOf(" 17"), 1);
+    EXPECT_EQ(levels.IndexOf(" 18"), -1);
+}
+
+TEST(StringList, CaseInsensitiveLookupKeepsFirstObject)
+{
+    StringList lookup(true, false);
+    lookup.Add("pt_BR", 1046);
+    lookup.Add("PT_br", 9999);
+    lookup.Add("en", 1033);
+    ASSERT_EQ(lookup.Count(), 2);
+    EXPECT_EQ(lookup.Object(lookup.IndexOf("pt_br")), 1046);
+    EXPECT_EQ(lookup.Object(lookup.IndexOf("EN")), 1033);
+}
+
+TEST(StringList, UnsortedKeepsInsertionOrderAndDuplicates)
+{
+    StringList list;
+    list.Add("b");
+    list.Add("a");
+    list.Add("b");
+    EXPECT_EQ(list.Strings(), (std::vector<std::string>{"b", "a", "b"}));
+    list.Delete(0);
+    EXPECT_EQ(list.Strings(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(StringList, SaveToFileEndsEveryLineWithCrLf)
+{
+    const std::string path = testing::TempDir() + "stringlist.txt";
+    StringList list;
+    list.Add("A(65) V(86) -2");
+    list.Add("");
+    list.SaveToFile(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "A(65) V(86) -2\r\n\r\n");
+
+    StringList().SaveToFile(path);
+    std::ifstream empty(path, std::ios::binary);
+    EXPECT_EQ(std::distance(std::istreambuf_iterator<char>(empty), std::istreambuf_iterator<char>()), 0);
+    EXPECT_THROW(list.SaveToFile("/nonexistent-folder/x.txt"), platform::EFileError);
+}
