@@ -6,7 +6,15 @@
 // palette (1 and 4 bits pack the leftmost pixel into the most significant bits of a byte); 24 bits
 // are blue, green, red; 32 bits are blue, green, red and an unused byte.
 // Colours are Windows colour values: 0x00BBGGRR.
+//
+// Default palettes, used when a bitmap turns into a palette format without a palette of its own:
+// 1 bit black and white; 4 bits the 16 colours of the standard VGA palette; 8 bits a ramp of the
+// 256 greys (entry i is grey i), so a grey picture survives the trip to 8 bits exactly.
+// A bitmap that leaves a palette format remembers its palette and takes it back when it returns
+// (an 8-bit picture turned to 24 bits and back keeps its colours).
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -16,6 +24,7 @@ enum class PixelFormat { Bits1, Bits4, Bits8, Bits24, Bits32 };
 using Color = std::uint32_t;  // 0x00BBGGRR
 constexpr Color ColorWhite = 0xFFFFFF;
 constexpr Color ColorBlack = 0x000000;
+constexpr Color ColorInvalid = 0xFFFFFFFF;  // Pixel of a point outside the bitmap
 constexpr Color RgbColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
     return red | (green << 8) | (std::uint32_t(blue) << 16);
@@ -40,6 +49,14 @@ struct Rect {
 };
 
 int BitsPerPixel(PixelFormat format);
+bool IsPaletteFormat(PixelFormat format);
+// 2, 16 or 256 for the palette formats, 0 otherwise.
+int PaletteSize(PixelFormat format);
+Palette DefaultPalette(PixelFormat format);
+
+// Largest width and height a bitmap may have, and the largest pixel buffer.
+constexpr int MaxBitmapSide = 1 << 15;
+constexpr std::size_t MaxImageBytes = std::size_t(1) << 30;
 
 class Bitmap;
 
@@ -79,15 +96,19 @@ public:
     // current palette, or a default one of the format when there is none); from one, its entry's colour.
     void SetPixelFormat(PixelFormat format);
 
-    // Only the palette formats have a palette (2, 16 or 256 entries).
-    const Palette& GetPalette() const { return palette_; }
-    // Sets the palette and re-maps every pixel to the entry nearest its old colour.
+    // Only the palette formats have a palette (2, 16 or 256 entries); empty for 24 and 32 bits.
+    const Palette& GetPalette() const;
+    // Sets the palette (cut or padded with black to the format's size) and re-maps every pixel to
+    // the entry nearest its old colour. On 24 and 32 bits it is kept for a later change to a
+    // palette format; the pixels stay.
     void SetPalette(const Palette& palette);
 
     int RowBytes() const { return rowBytes_; }
+    // The row's first byte; throws EInvalidGraphic for a row outside 0 .. Height - 1.
     std::uint8_t* ScanLine(int row);
     const std::uint8_t* ScanLine(int row) const;
 
+    // ColorInvalid outside the bitmap; SetPixel outside it does nothing.
     Color Pixel(int x, int y) const;
     void SetPixel(int x, int y, Color color);  // palette formats take the nearest entry
 
@@ -96,7 +117,16 @@ public:
 
     Canvas& GetCanvas() { return canvas_; }
 
+    // BMP files (BmpFile.h): loading replaces size, format, palette and pixels; on an error the
+    // bitmap stays as it was.
+    void LoadFromFile(const std::string& path);
+    void LoadFromBuffer(const std::uint8_t* data, std::size_t size);
+    void SaveToFile(const std::string& path) const;
+
 private:
+    friend class Canvas;
+    // Palette kept while in a format without one.
+    Palette savedPalette_;
     void Reallocate(int width, int height, PixelFormat format);
 
     int width_ = 0;
