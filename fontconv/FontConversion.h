@@ -7,7 +7,9 @@
 // white border around a glyph in the render bitmap (at least 4 pixels, more for a negative bearing).
 #include <string>
 
+#include "platform/Bitmap.h"
 #include "platform/FontEngine.h"
+#include "platform/StringList.h"
 
 namespace fontconv {
 
@@ -42,6 +44,13 @@ public:
     virtual void StepProgress() = 0;
     virtual void SetProgressPosition(int position) = 0;
 };
+
+// The grey calibration: draws the sample into bitmap with the canvas font at 16, 17 .. 32 points until
+// one size shows exactly 16 green values; levels then holds them as keys of three characters ("  0" ..
+// "255"), sorted and without duplicates. A two-level result (unsmoothed text) gets the values 1 to 14
+// added. Returns whether levels ends with 16 keys; lastSize is the last point size drawn.
+bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas, platform::StringList& levels,
+                         int& lastSize);
 
 // Converts the font of input into outputFolder + dbName + ".PDB". Returns true when the database was
 // written; false when the grey calibration failed (the user was told, no file, dbName unchanged).
