@@ -1,8 +1,194 @@
 #include "platform/Translation.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <locale>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include <boost/locale/gnu_gettext.hpp>
+#include <boost/locale/message.hpp>
+
+#include "platform/Process.h"
+
 namespace platform {
 
-// Placeholder until the catalogue reader lands: every text stays untranslated.
-std::string Translate(const std::string& text, const std::string&) { return text; }
+namespace {
+
+namespace fs = std::filesystem;
+using Catalogue = boost::locale::message_format<char>;
+
+const char* const Domains[] = {"default", "languages"};
+
+std::string Lowercase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return text;
+}
+
+// The language the process starts with, the way gettext picks it from the environment.
+std::string LanguageFromEnvironment() {
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value == nullptr || *value == '\0') continue;
+        const std::string text = value;
+        if (text == "C" || text.rfind("C.", 0) == 0 || text == "POSIX") return "en";
+        if (text.size() < 2 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
+            !std::isalpha(static_cast<unsigned char>(text[1])))
+            return "en";
+        return Lowercase(text.substr(0, 2));
+    }
+    return "en";
+}
+
+bool HoldsCatalogue(const fs::path& languageFolder, const std::string& domain) {
+    std::error_code error;
+    return fs::is_regular_file(languageFolder / "LC_MESSAGES" / (domain + ".mo"), error);
+}
+
+// The language folders in listing order; an unreadable locale folder lists none.
+std::vector<std::string> LanguageFolders(const std::string& localeFolder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator it(localeFolder, error);
+    if (error) return names;
+    for (const fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        std::error_code typeError;
+        if (it->is_directory(typeError)) names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
+struct State {
+    std::mutex mutex;
+    bool folderSet = false;
+    std::string localeFolder;
+    std::optional<std::string> language;  // unset until first use
+    std::locale catalogues = std::locale::classic();
+    bool loaded = false;  // catalogues holds a facet
+
+    std::string Folder() {
+        if (!folderSet) {
+            localeFolder = ProgramFolder() + "locale";
+            folderSet = true;
+        }
+        return localeFolder;
+    }
+
+    const std::string& Language() {
+        if (!language) {
+            language = LanguageFromEnvironment();
+            Load();
+        }
+        return *language;
+    }
+
+    // The folder that holds the code's catalogues, matched without case; empty when none does.
+    std::string FolderForCode(const std::string& code) {
+        const std::vector<std::string> folders = LanguageFolders(Folder());
+        auto find = [&](const std::string& wanted) -> std::string {
+            if (wanted.empty()) return {};
+            const fs::path base(Folder());
+            std::string caseless;
+            for (const std::string& name : folders) {
+                bool any = false;
+                for (const char* domain : Domains) any = any || HoldsCatalogue(base / name, domain);
+                if (!any) continue;
+                if (name == wanted) return name;
+                if (caseless.empty() && Lowercase(name) == Lowercase(wanted)) caseless = name;
+            }
+            return caseless;
+        };
+        std::string found = find(code);
+        const size_t cut = code.find_first_of("_-@.");
+        if (found.empty() && cut != std::string::npos) found = find(code.substr(0, cut));
+        return found;
+    }
+
+    void Load() {
+        catalogues = std::locale::classic();
+        loaded = false;
+        const std::string folder = FolderForCode(*language);
+        if (folder.empty()) return;
+        boost::locale::gnu_gettext::messages_info info;
+        info.language = folder;  // the folder name as it is on disk, so no case folding is needed
+        info.encoding = "UTF-8";
+        info.paths.push_back(Folder());
+        for (const char* domain : Domains) info.domains.emplace_back(domain);
+        try {
+            catalogues = std::locale(std::locale::classic(), boost::locale::gnu_gettext::create_messages_facet<char>(info));
+            loaded = true;
+        } catch (...) {
+            // A damaged catalogue leaves the texts untranslated rather than stopping the program.
+            catalogues = std::locale::classic();
+        }
+    }
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+}  // namespace
+
+std::string Translate(const std::string& text, const std::string& domain) {
+    try {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.Language();
+        if (!state.loaded || text.empty()) return text;  // "" is the catalogue header's key
+        const Catalogue& catalogue = std::use_facet<Catalogue>(state.catalogues);
+        const int id = catalogue.domain(domain);
+        if (id < 0) return text;
+        const char* translated = catalogue.get(id, nullptr, text.c_str());
+        return translated != nullptr ? std::string(translated) : text;
+    } catch (...) {
+        return text;
+    }
+}
+
+void SetLocaleFolder(const std::string& folder) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.localeFolder = folder;
+    state.folderSet = true;
+    if (state.language) state.Load();
+}
+
+std::string LocaleFolder() {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.Folder();
+}
+
+void UseLanguage(const std::string& code) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.language = code;
+    state.Load();
+}
+
+std::string CurrentLanguage() {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.Language();
+}
+
+std::vector<std::string> LanguagesWithCatalogue(const std::string& domain) {
+    const std::string folder = LocaleFolder();
+    std::vector<std::string> codes;
+    for (const std::string& name : LanguageFolders(folder)) {
+        if (!HoldsCatalogue(fs::path(folder) / name, domain)) continue;
+        const std::string code = Lowercase(name);
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    return codes;
+}
 
 }  // namespace platform
