@@ -21,6 +21,8 @@ constexpr std::uint8_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, EASTEUROPE_CHARSET
     BALTIC_CHARSET = 186, VIETNAMESE_CHARSET = 163;
 constexpr int FW_NORMAL = 400, FW_BOLD = 700;
 constexpr int ScreenLogPixelsY = 96;  // LOGPIXELSY of every canvas
+// lfQuality values that override the system smoothing setting; any other follows it.
+constexpr std::uint8_t NONANTIALIASED_QUALITY = 3, ANTIALIASED_QUALITY = 4;
 
 // number * numerator / denominator rounded half away from zero; -1 when denominator is 0 or the
 // result does not fit an int.
@@ -62,6 +64,8 @@ using FontHandle = std::shared_ptr<FontObject>;  // HFONT; null = none
 FontHandle CreateFontIndirect(const LogFont& logFont);
 bool GetObject(const FontHandle& font, LogFont& logFont);  // the LOGFONT it was made from
 void DeleteObject(FontHandle& font);                       // releases (resets) the handle
+// The family of the installed face that draws the font (the request's name may be a substitute's).
+std::string MatchedFamily(const FontHandle& font);
 
 enum FontStyle : unsigned { fsBold = 1, fsItalic = 2 };
 

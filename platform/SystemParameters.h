@@ -19,4 +19,7 @@ int SystemParametersInfoA(unsigned uiAction, unsigned uiParam, void* pvParam, un
 bool FontSmoothingEnabled();
 unsigned FontSmoothingType();
 
+// Forgets the process values and starts again from the settings file (for a changed file path).
+void ReloadFontSmoothingSettings();
+
 }  // namespace platform
