@@ -1,0 +1,418 @@
+#include "palm/kwoPalmDb.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <initializer_list>
+#include <utility>
+
+#include "platform/Translation.h"
+
+namespace palm {
+
+namespace {
+
+constexpr double kUnixDateDelta = 25569;  // 1970-01-01 as a date-time
+constexpr double kMaxDateTime = 2958466;  // 10000-01-01: the class library decodes no later date
+constexpr std::int64_t kMsecsPerDay = 86400000;
+constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;  // offsets are 32 bits
+
+// The message's "%s" placeholders filled in order.
+std::string Format(const std::string& pattern, std::initializer_list<std::string> arguments) {
+    std::string result;
+    auto next = arguments.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && next != arguments.end()) {
+            result += *next++;
+            ++i;
+        } else {
+            result += pattern[i];
+        }
+    }
+    return result;
+}
+
+std::string Resource(const char* text) { return platform::Translate(text, "default"); }
+
+void PutWord(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 8);
+    at[1] = static_cast<std::uint8_t>(value);
+}
+
+void PutLong(std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value >> 24);
+    at[1] = static_cast<std::uint8_t>(value >> 16);
+    at[2] = static_cast<std::uint8_t>(value >> 8);
+    at[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint16_t GetWord(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] << 8 | at[1]); }
+
+std::uint32_t GetLong(const std::uint8_t* at) {
+    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
+           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
+}
+
+// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+// A date-time split the way the class library decodes it: the time rounded to whole milliseconds,
+// the fraction of a negative value counted forward from its whole day.
+struct DecodedDateTime {
+    std::int64_t days;  // since 1899-12-30
+    std::int64_t msOfDay;
+};
+
+DecodedDateTime Decode(TDateTime x) {
+    const std::int64_t ms = std::llround(std::fabs(x) * static_cast<double>(kMsecsPerDay));
+    const std::int64_t days = ms / kMsecsPerDay;
+    return {x < 0 ? -days : days, ms % kMsecsPerDay};
+}
+
+[[noreturn]] void RaiseDateOutOfRange(TDateTime x) {
+    throw EPDBError(Format(Resource("The specified date \"%s\" is outside the valid date range"), {DateTimeToText(x)}));
+}
+
+[[noreturn]] void RaiseUnreadable(const std::string& path, const char* reason) {
+    throw EPDBError(Format(Resource("Cannot read the PDB file \"%s\": %s"), {path, Resource(reason)}));
+}
+
+// Closes the file on every way out.
+struct FileCloser {
+    std::FILE* file;
+    ~FileCloser() {
+        if (file != nullptr) std::fclose(file);
+    }
+};
+
+}  // namespace
+
+std::uint16_t SwapWord(std::uint16_t x) { return static_cast<std::uint16_t>(SwapBytes(2, x)); }
+std::uint32_t SwapLong(std::uint32_t x) { return static_cast<std::uint32_t>(SwapBytes(4, x)); }
+
+std::string DateTimeToText(TDateTime x) {
+    if (!std::isfinite(x) || std::fabs(x) >= 1e9) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%g", x);
+        return number;
+    }
+    const DecodedDateTime parts = Decode(x);
+    std::int64_t year = 0;
+    int month = 0, day = 0;
+    CivilFromDays(parts.days - static_cast<std::int64_t>(kUnixDateDelta), year, month, day);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(year), month, day);
+    std::string result = text;
+    const std::int64_t seconds = parts.msOfDay / 1000;
+    if (parts.msOfDay != 0) {
+        std::snprintf(text, sizeof text, " %02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+        result += text;
+    }
+    return result;
+}
+
+std::uint32_t DateTimeToPdbTime(TDateTime x) {
+    if (x == 0) return 0;
+    if (!std::isfinite(x) || x < 0 || x >= kMaxDateTime) RaiseDateOutOfRange(x);
+    const DecodedDateTime parts = Decode(x);
+    if (parts.days < static_cast<std::int64_t>(kUnixDateDelta)) RaiseDateOutOfRange(x);
+    const std::uint64_t seconds = static_cast<std::uint64_t>(parts.days - static_cast<std::int64_t>(kUnixDateDelta)) * 86400 +
+                                  static_cast<std::uint64_t>(parts.msOfDay / 1000);
+    return static_cast<std::uint32_t>(seconds);  // wraps from 2106-02-07 06:28:16 on
+}
+
+TDateTime PdbTimeToDateTime(std::uint32_t s) {
+    if (s == 0) return 0;
+    const std::uint32_t days = s / 86400;
+    const std::uint32_t rest = s % 86400;
+    return kUnixDateDelta + days + rest / 86400.0;
+}
+
+void TPdbHeader::WriteTo(std::uint8_t* bytes) const {
+    std::memset(bytes, 0, PdbHeaderSize);
+    std::memcpy(bytes + PdbHeaderOffsets::Name, Name.data(), std::min<size_t>(Name.size(), PdbHeaderOffsets::NameSize - 1));
+    PutWord(bytes + PdbHeaderOffsets::Attributes, Attributes);
+    PutWord(bytes + PdbHeaderOffsets::Version, Version);
+    PutLong(bytes + PdbHeaderOffsets::CreationDate, CreationDate);
+    PutLong(bytes + PdbHeaderOffsets::ModificationDate, ModificationDate);
+    PutLong(bytes + PdbHeaderOffsets::BackupDate, BackupDate);
+    PutLong(bytes + PdbHeaderOffsets::ModificationNumber, ModificationNumber);
+    PutLong(bytes + PdbHeaderOffsets::AppInfoOffset, AppInfoOffset);
+    PutLong(bytes + PdbHeaderOffsets::SortInfoOffset, SortInfoOffset);
+    PutLong(bytes + PdbHeaderOffsets::Type, Type);
+    PutLong(bytes + PdbHeaderOffsets::Creator, Creator);
+    PutLong(bytes + PdbHeaderOffsets::UniqueIDSeed, UniqueIDSeed);
+    PutLong(bytes + PdbHeaderOffsets::NextRecordList, NextRecordList);
+    PutWord(bytes + PdbHeaderOffsets::NumRecords, NumRecords);
+}
+
+TPdbHeader TPdbHeader::ReadFrom(const std::uint8_t* bytes) {
+    TPdbHeader header;
+    const auto* name = reinterpret_cast<const char*>(bytes + PdbHeaderOffsets::Name);
+    header.Name.assign(name, strnlen(name, PdbHeaderOffsets::NameSize));
+    header.Attributes = GetWord(bytes + PdbHeaderOffsets::Attributes);
+    header.Version = GetWord(bytes + PdbHeaderOffsets::Version);
+    header.CreationDate = GetLong(bytes + PdbHeaderOffsets::CreationDate);
+    header.ModificationDate = GetLong(bytes + PdbHeaderOffsets::ModificationDate);
+    header.BackupDate = GetLong(bytes + PdbHeaderOffsets::BackupDate);
+    header.ModificationNumber = GetLong(bytes + PdbHeaderOffsets::ModificationNumber);
+    header.AppInfoOffset = GetLong(bytes + PdbHeaderOffsets::AppInfoOffset);
+    header.SortInfoOffset = GetLong(bytes + PdbHeaderOffsets::SortInfoOffset);
+    header.Type = GetLong(bytes + PdbHeaderOffsets::Type);
+    header.Creator = GetLong(bytes + PdbHeaderOffsets::Creator);
+    header.UniqueIDSeed = GetLong(bytes + PdbHeaderOffsets::UniqueIDSeed);
+    header.NextRecordList = GetLong(bytes + PdbHeaderOffsets::NextRecordList);
+    header.NumRecords = GetWord(bytes + PdbHeaderOffsets::NumRecords);
+    return header;
+}
+
+void TPdbRecordListEntry::WriteTo(std::uint8_t* bytes) const {
+    PutLong(bytes + PdbRecordEntryOffsets::DataOffset, DataOffset);
+    bytes[PdbRecordEntryOffsets::Attributes] = Attributes;
+    bytes[PdbRecordEntryOffsets::UniqueID] = static_cast<std::uint8_t>(UniqueID >> 16);
+    bytes[PdbRecordEntryOffsets::UniqueID + 1] = static_cast<std::uint8_t>(UniqueID >> 8);
+    bytes[PdbRecordEntryOffsets::UniqueID + 2] = static_cast<std::uint8_t>(UniqueID);
+}
+
+TPdbRecordListEntry TPdbRecordListEntry::ReadFrom(const std::uint8_t* bytes) {
+    TPdbRecordListEntry entry;
+    entry.DataOffset = GetLong(bytes + PdbRecordEntryOffsets::DataOffset);
+    entry.Attributes = bytes[PdbRecordEntryOffsets::Attributes];
+    entry.UniqueID = static_cast<std::uint32_t>(bytes[PdbRecordEntryOffsets::UniqueID]) << 16 |
+                     static_cast<std::uint32_t>(bytes[PdbRecordEntryOffsets::UniqueID + 1]) << 8 |
+                     bytes[PdbRecordEntryOffsets::UniqueID + 2];
+    return entry;
+}
+
+TkwoPalmDbFile::TkwoPalmDbFile(std::string fileName, std::uint8_t openMode)
+    : FileName(std::move(fileName)), OpenMode(openMode) {
+    if (OpenMode == 0) ReadFromFile();
+}
+
+TkwoPalmDbFile::~TkwoPalmDbFile() {
+    try {
+        Commit();
+    } catch (...) {
+        // Destructors never throw; the explicit Commit before reported the same failure.
+    }
+}
+
+void TkwoPalmDbFile::SetRecordCount(std::int32_t count) {
+    if (count < 0) throw platform::Exception(Format(Resource("List count out of bounds (%s)"), {std::to_string(count)}));
+    Records.resize(static_cast<size_t>(count));  // new entries: no data, attributes 0, id 0
+}
+
+void TkwoPalmDbFile::SetRecord(std::int32_t index, std::uint8_t attributes, std::uint32_t uniqueID,
+                               std::int8_t category, const void* data, std::int32_t size) {
+    if (index < 0 || index >= RecordCount())
+        throw platform::Exception(Format(Resource("List index out of bounds (%s)"), {std::to_string(index)}));
+    if (size < 0 || (size > 0 && data == nullptr))
+        throw platform::Exception(Format(Resource("Invalid record size (%s)"), {std::to_string(size)}));
+    std::unique_ptr<std::uint8_t[]> copy;
+    if (size > 0) {
+        copy = std::make_unique<std::uint8_t[]>(static_cast<size_t>(size));
+        std::memcpy(copy.get(), data, static_cast<size_t>(size));
+    }
+    TkwoPdbRecord& record = Records[static_cast<size_t>(index)];
+    record.Data = std::move(copy);
+    record.Size = size;
+    record.UniqueID = uniqueID;
+    // The category's remainder keeps its sign, so a negative category subtracts, in 8-bit arithmetic.
+    std::uint8_t attributeByte = static_cast<std::uint8_t>((attributes & 0xF0) + category % 16);
+    if (attributes & 0x08) attributeByte |= 0x80;
+    record.Attributes = attributeByte;
+}
+
+void TkwoPalmDbFile::Commit() {
+    if (OpenMode != 0) WriteToFile();
+}
+
+void TkwoPalmDbFile::WriteToFile() {
+    const std::int32_t n = RecordCount();
+    if (n > PdbMaxRecords)
+        throw EPDBError(Format(Resource("A PDB file holds at most 65535 records, not %s"), {std::to_string(n)}));
+
+    // Everything that can fail on the content is settled before the file is touched.
+    TPdbHeader header;
+    header.Name = Name;
+    header.Attributes = Attributes;
+    header.Version = Version;
+    header.CreationDate = DateTimeToPdbTime(CreationDate);
+    header.ModificationDate = DateTimeToPdbTime(ModificationDate);
+    header.BackupDate = DateTimeToPdbTime(BackupDate);
+    header.ModificationNumber = ModificationNumber;
+    header.Type = DbType;
+    header.Creator = Creator;
+    header.UniqueIDSeed = UniqueIDSeed;
+    header.NextRecordList = 0;
+    header.NumRecords = static_cast<std::uint16_t>(n);
+
+    std::uint64_t offset = PdbHeaderSize + static_cast<std::uint64_t>(n) * PdbRecordEntrySize + PdbListGapSize;
+    if (AppInfo.Size() > 0) {
+        header.AppInfoOffset = static_cast<std::uint32_t>(offset);
+        offset += static_cast<std::uint64_t>(AppInfo.Size());
+    }
+    if (SortInfo.Size() > 0) {
+        header.SortInfoOffset = static_cast<std::uint32_t>(offset);
+        offset += static_cast<std::uint64_t>(SortInfo.Size());
+    }
+    std::vector<std::uint8_t> head(PdbHeaderSize + static_cast<size_t>(n) * PdbRecordEntrySize + PdbListGapSize, 0);
+    header.WriteTo(head.data());
+    for (std::int32_t i = 0; i < n; ++i) {
+        const TkwoPdbRecord& record = Records[static_cast<size_t>(i)];
+        TPdbRecordListEntry entry;
+        entry.Attributes = record.Attributes;
+        entry.UniqueID = record.UniqueID & 0xFFFFFF;
+        if (record.Data != nullptr && record.Size > 0) {
+            if (offset > kMaxFileSize) break;  // reported below
+            entry.DataOffset = static_cast<std::uint32_t>(offset);
+            offset += static_cast<std::uint64_t>(record.Size);
+        }
+        entry.WriteTo(head.data() + PdbHeaderSize + static_cast<size_t>(i) * PdbRecordEntrySize);
+    }
+    if (offset > kMaxFileSize) throw EPDBError(Resource("A PDB file must stay below 4 GiB"));
+
+    std::FILE* file = std::fopen(FileName.c_str(), "wb");
+    if (file == nullptr)
+        throw platform::EFileError(Format(Resource("Cannot create file \"%s\". %s"), {FileName, std::strerror(errno)}));
+    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    auto put = [&](const std::uint8_t* bytes, std::int32_t size) {
+        if (ok && size > 0) ok = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+    };
+    put(AppInfo.Memory(), AppInfo.Size());
+    put(SortInfo.Memory(), SortInfo.Size());
+    for (const TkwoPdbRecord& record : Records)
+        if (record.Data != nullptr) put(record.Data.get(), record.Size);
+    const int writeError = ok ? 0 : errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!ok || !closed) {
+        const int error = ok ? errno : writeError;
+        std::remove(FileName.c_str());  // no incomplete database left behind
+        throw platform::EFileError(Format(Resource("Cannot write file \"%s\". %s"), {FileName, std::strerror(error)}));
+    }
+}
+
+void TkwoPalmDbFile::ReadFromFile() {
+    std::FILE* file = std::fopen(FileName.c_str(), "rb");
+    if (file == nullptr) RaiseUnreadable(FileName, std::strerror(errno));
+    FileCloser closer{file};
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) RaiseUnreadable(FileName, "it is not a regular file");
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
+
+    // Reads exactly size bytes at offset; a file that changed under the reader counts as truncated.
+    auto readAt = [&](std::uint64_t offset, std::uint8_t* into, std::uint64_t size) {
+        if (size == 0) return;
+        if (offset + size > fileSize || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+            std::fread(into, 1, static_cast<size_t>(size), file) != size)
+            RaiseUnreadable(FileName, "the file ends early");
+    };
+
+    if (fileSize < PdbHeaderSize) RaiseUnreadable(FileName, "the file is shorter than the PDB header");
+    std::uint8_t headBytes[PdbHeaderSize];
+    readAt(0, headBytes, PdbHeaderSize);
+    const TPdbHeader header = TPdbHeader::ReadFrom(headBytes);
+    Name = header.Name;
+    Attributes = header.Attributes;
+    Version = header.Version;
+    CreationDate = PdbTimeToDateTime(header.CreationDate);
+    ModificationDate = PdbTimeToDateTime(header.ModificationDate);
+    BackupDate = PdbTimeToDateTime(header.BackupDate);
+    ModificationNumber = header.ModificationNumber;
+    DbType = header.Type;
+    Creator = header.Creator;
+    UniqueIDSeed = header.UniqueIDSeed;
+    if (header.NextRecordList != 0)
+        throw EPDBError(Resource("The PDB read system cannot support PDB files that contain multiple linked record lists"));
+
+    // The two bytes behind the list are not used, so a file that lacks them is still taken.
+    const std::int32_t n = header.NumRecords;
+    const std::uint64_t listEnd = PdbHeaderSize + static_cast<std::uint64_t>(n) * PdbRecordEntrySize;
+    if (listEnd > fileSize) RaiseUnreadable(FileName, "the record list runs past the end of the file");
+    std::vector<std::uint8_t> list(static_cast<size_t>(n) * PdbRecordEntrySize);
+    readAt(PdbHeaderSize, list.data(), list.size());
+    std::vector<TPdbRecordListEntry> entries;
+    entries.reserve(static_cast<size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        entries.push_back(TPdbRecordListEntry::ReadFrom(list.data() + static_cast<size_t>(i) * PdbRecordEntrySize));
+
+    // Every offset must point behind the record list and into the file, and they must not run back.
+    auto checkOffset = [&](std::uint64_t offset, const char* what) {
+        if (offset != 0 && (offset < listEnd || offset > fileSize)) RaiseUnreadable(FileName, what);
+    };
+    const std::uint64_t a = header.AppInfoOffset;
+    const std::uint64_t s = header.SortInfoOffset;
+    const std::uint64_t first = n > 0 ? entries[0].DataOffset : 0;
+    checkOffset(a, "the app info offset lies outside the file's data");
+    checkOffset(s, "the sort info offset lies outside the file's data");
+    for (const auto& entry : entries) checkOffset(entry.DataOffset, "a record's data offset lies outside the file's data");
+
+    // Only the first record's offset bounds the blocks, as the writer lays them out.
+    std::uint64_t appSize = 0, sortSize = 0;
+    if (a != 0) {
+        const std::uint64_t end = s != 0 ? s : first != 0 ? first : fileSize;
+        if (end < a) RaiseUnreadable(FileName, "the app info block ends before it starts");
+        appSize = end - a;
+    }
+    if (s != 0) {
+        const std::uint64_t end = first != 0 ? first : fileSize;
+        if (end < s) RaiseUnreadable(FileName, "the sort info block ends before it starts");
+        sortSize = end - s;
+    }
+    std::uint64_t previous = 0;
+    for (const auto& entry : entries) {
+        if (entry.DataOffset == 0) continue;
+        if (entry.DataOffset < previous) RaiseUnreadable(FileName, "the records' data offsets run backwards");
+        previous = entry.DataOffset;
+    }
+
+    if (appSize > 0x7FFFFFFF || sortSize > 0x7FFFFFFF) RaiseUnreadable(FileName, "a block is larger than 2 GiB");
+    SetRecordCount(n);
+    AppInfo.SetSize(static_cast<std::int32_t>(appSize));
+    readAt(a, AppInfo.Memory(), appSize);
+    AppInfo.SetPosition(0);
+    SortInfo.SetSize(static_cast<std::int32_t>(sortSize));
+    readAt(s, SortInfo.Memory(), sortSize);
+    SortInfo.SetPosition(0);
+
+    // Each record's data runs from its offset to the next record's offset, the last one's to the end.
+    TkwoPdbRecord* pending = nullptr;
+    std::uint64_t pendingOffset = 0;
+    auto fill = [&](std::uint64_t end) {
+        if (pending == nullptr) return;
+        const std::uint64_t size = end - pendingOffset;
+        if (size > 0x7FFFFFFF) RaiseUnreadable(FileName, "a record is larger than 2 GiB");
+        if (size > 0) {
+            pending->Data = std::make_unique<std::uint8_t[]>(static_cast<size_t>(size));
+            readAt(pendingOffset, pending->Data.get(), size);
+            pending->Size = static_cast<std::int32_t>(size);
+        }
+    };
+    for (std::int32_t i = 0; i < n; ++i) {
+        TkwoPdbRecord& record = Records[static_cast<size_t>(i)];
+        record.Attributes = entries[static_cast<size_t>(i)].Attributes;
+        record.UniqueID = entries[static_cast<size_t>(i)].UniqueID;
+        if (entries[static_cast<size_t>(i)].DataOffset == 0) continue;
+        fill(entries[static_cast<size_t>(i)].DataOffset);
+        pending = &record;
+        pendingOffset = entries[static_cast<size_t>(i)].DataOffset;
+    }
+    fill(fileSize);
+}
+
+}  // namespace palm

@@ -1,0 +1,53 @@
+#include "palm/kwoSyncMgr.h"
+#include "palm/kwoUserData.h"
+#include "palm/kwoWTypes.h"
+#include "platform/Process.h"
+
+namespace palm {
+
+PALMDESKTOP_SYNC20_ENTRY_POINTS(KWO_DEFINE_UNTYPED, KWO_DEFINE_CALLED)
+
+namespace {
+
+platform::ModuleHandle SyncManagerHandle = nullptr;
+bool SyncManagerLoaded = false;
+
+}  // namespace
+
+void LoadSyncManagerLibrary() {
+    if (SyncManagerLoaded) return;
+    // The library is loaded by its bare name from inside the Palm Desktop folder, so that it is
+    // found there; the current directory is put back whatever happened.
+    const std::string remembered = platform::GetCurrentDir();
+    platform::SetCurrentDir(GetPalmDesktopDir());  // a failure (an empty folder) changes nothing
+    SyncManagerHandle = platform::LoadLibrary("sync20.dll");
+    if (!remembered.empty()) platform::SetCurrentDir(remembered);
+    SyncManagerLoaded = SyncManagerHandle != nullptr;
+    if (SyncManagerLoaded) {
+        platform::ModuleHandle handle = SyncManagerHandle;
+        PALMDESKTOP_SYNC20_ENTRY_POINTS(KWO_BIND, KWO_BIND)
+    }
+}
+
+void InitSyncManagerLibrary() {
+    SyncManagerLoaded = false;
+    LoadSyncManagerLibrary();
+    PalmDesktopPresent = SyncManagerLoaded;
+}
+
+void DoneSyncManagerLibrary() {
+    if (SyncManagerLoaded) platform::FreeLibrary(SyncManagerHandle);
+    SyncManagerHandle = nullptr;
+    SyncManagerLoaded = false;
+    PALMDESKTOP_SYNC20_ENTRY_POINTS(KWO_CLEAR, KWO_CLEAR)
+}
+
+bool SyncManagerLibraryLoaded() { return SyncManagerLoaded; }
+
+std::vector<TEntryPoint> SyncManagerEntryPoints() {
+    std::vector<TEntryPoint> entries;
+    PALMDESKTOP_SYNC20_ENTRY_POINTS(KWO_LIST, KWO_LIST)
+    return entries;
+}
+
+}  // namespace palm

@@ -1,0 +1,20 @@
+#pragma once
+// Libraries loaded at run time, by the same file names the programs use ("userdata.dll" is an ELF
+// shared object that bears that name).
+#include <string>
+
+namespace platform {
+
+// A loaded library; nullptr means not loaded.
+using ModuleHandle = void*;
+
+// Loads a library. A name with a "/" is taken as a path. A bare name is looked for in the current
+// directory first and then along the system's library search path, the order in which the programs'
+// original platform looks for it. Returns nullptr when the library cannot be loaded.
+ModuleHandle LoadLibrary(const std::string& fileName);
+// The address the library gives for name, or nullptr when it lacks the name (or module is nullptr).
+void* GetProcAddress(ModuleHandle module, const char* name);
+// Releases a library; nullptr is ignored.
+void FreeLibrary(ModuleHandle module);
+
+}  // namespace platform

@@ -1,0 +1,4 @@
+// A stand-in whose entry points are bound by the programs and never called: each answers -1.
+#include "DesktopRoot.h"
+
+PALMDESKTOP_CONDMGR_ENTRY_POINTS(PALMDESKTOP_STUB, PALMDESKTOP_SKIP)

@@ -1,0 +1,44 @@
+// instaide.dll: queues a file for a user's next HotSync by copying it into the user's install
+// folder under the root.
+#include <filesystem>
+#include <fstream>
+#include <type_traits>
+
+#include "DesktopRoot.h"
+
+namespace {
+
+std::string Root() { return palmdesktop::RootOf(reinterpret_cast<const void*>(&Root)); }
+
+}  // namespace
+
+// 0 when queued; -1 for an unknown user, -2 for a file that cannot be read, -3 when the copy fails.
+PALMDESKTOP_EXPORT std::int32_t PltInstallFile(const char* userName, const char* fileName) {
+    namespace fs = std::filesystem;
+    if (userName == nullptr || fileName == nullptr) return -1;
+    const std::string user = userName;
+    const std::string root = Root();
+    // A user's folder is named after the user, so a name must not lead out of the root.
+    if (root.empty() || user.empty() || user == "." || user == ".." || user.find('/') != std::string::npos ||
+        palmdesktop::FindUser(palmdesktop::ReadUsers(root), user) < 0)
+        return -1;
+    std::error_code error;
+    const fs::path source = fileName;
+    if (!fs::is_regular_file(source, error)) return -2;
+    std::ifstream in(source, std::ios::binary);
+    if (!in) return -2;
+    const fs::path folder = fs::path(root) / user / "Install";
+    fs::create_directories(folder, error);
+    if (error) return -3;
+    const fs::path target = folder / source.filename();
+    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!out || in.bad()) {
+        fs::remove(target, error);
+        return -3;
+    }
+    return 0;
+}
+
+static_assert(std::is_same_v<decltype(PltInstallFile), palmdesktop::PltInstallFileFn>);
