@@ -1,0 +1,451 @@
+#include "platform/BmpFile.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/Exception.h"
+
+namespace platform {
+
+using namespace BmpLayout;
+
+namespace {
+
+[[noreturn]] void Invalid(const std::string& what) { throw EInvalidGraphic("Invalid BMP: " + what); }
+
+// Bounded little-endian access to the file's bytes.
+class Bytes {
+public:
+    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    std::size_t Size() const { return size_; }
+    bool Has(std::size_t offset, std::size_t count) const { return offset <= size_ && count <= size_ - offset; }
+    const std::uint8_t* At(std::size_t offset, std::size_t count, const char* what) const
+    {
+        if (!Has(offset, count))
+            Invalid(std::string(what) + " truncated");
+        return data_ + offset;
+    }
+    std::uint16_t U16(std::size_t offset, const char* what) const
+    {
+        const std::uint8_t* p = At(offset, 2, what);
+        return std::uint16_t(p[0] | (p[1] << 8));
+    }
+    std::uint32_t U32(std::size_t offset, const char* what) const
+    {
+        const std::uint8_t* p = At(offset, 4, what);
+        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+               (std::uint32_t(p[3]) << 24);
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+};
+
+// What the headers say, checked.
+struct BmpInfo {
+    int width = 0;
+    int height = 0;  // positive
+    bool topDown = false;
+    int bitCount = 0;
+    std::uint32_t compression = Compression::Rgb;
+    std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+    Palette palette;
+    std::size_t pixelOffset = 0;
+};
+
+// One channel of a bit field pixel: where its bits sit and how to widen them to 8.
+struct Channel {
+    std::uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(std::uint32_t m) : mask(m)
+    {
+        if (mask == 0)
+            return;
+        shift = std::countr_zero(mask);
+        bits = std::popcount(mask);
+        if (std::countr_one(mask >> shift) != bits)
+            Invalid("bit field mask is not contiguous");
+    }
+    std::uint8_t Extract(std::uint32_t pixel) const
+    {
+        if (bits == 0)
+            return 0;
+        const std::uint32_t v = (pixel & mask) >> shift;
+        if (bits >= 8)
+            return std::uint8_t(v >> (bits - 8));
+        const std::uint32_t max = (1u << bits) - 1;
+        return std::uint8_t((v * 255 + max / 2) / max);
+    }
+};
+
+PixelFormat FormatOf(int bitCount)
+{
+    switch (bitCount) {
+    case 1: return PixelFormat::Bits1;
+    case 4: return PixelFormat::Bits4;
+    case 8: return PixelFormat::Bits8;
+    case 32: return PixelFormat::Bits32;
+    default: return PixelFormat::Bits24;  // 16 and 24
+    }
+}
+
+BmpInfo ReadHeaders(const Bytes& file)
+{
+    const std::uint8_t* signature = file.At(FileHeader::Signature, FileHeader::Size, "file header");
+    if (signature[0] != 'B' || signature[1] != 'M')
+        Invalid("not a bitmap file");
+    BmpInfo info;
+    const std::uint32_t pixelOffset = file.U32(FileHeader::PixelOffset, "file header");
+
+    const std::size_t h = FileHeader::Size;
+    const std::uint32_t headerSize = file.U32(h + InfoHeader::HeaderSize, "info header");
+    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;
+    std::size_t paletteCount = 0;
+    std::uint32_t colorsUsed = 0;
+    int planes = 0;
+    long long width = 0;
+    long long height = 0;
+    std::size_t afterHeader = h + headerSize;
+
+    if (headerSize == CoreHeader::Size) {
+        file.At(h, CoreHeader::Size, "info header");
+        width = file.U16(h + CoreHeader::Width, "info header");
+        height = file.U16(h + CoreHeader::Height, "info header");
+        planes = file.U16(h + CoreHeader::Planes, "info header");
+        info.bitCount = file.U16(h + CoreHeader::BitCount, "info header");
+        paletteEntrySize = CoreHeader::PaletteEntrySize;
+    } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size ||
+               headerSize == InfoHeader::V3Size || headerSize == InfoHeader::V4Size ||
+               headerSize == InfoHeader::V5Size) {
+        file.At(h, headerSize, "info header");
+        width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
+        height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
+        planes = file.U16(h + InfoHeader::Planes, "info header");
+        info.bitCount = file.U16(h + InfoHeader::BitCount, "info header");
+        info.compression = file.U32(h + InfoHeader::Compression, "info header");
+        colorsUsed = file.U32(h + InfoHeader::ColorsUsed, "info header");
+    } else {
+        Invalid("unsupported header size " + std::to_string(headerSize));
+    }
+
+    if (planes != 1)
+        Invalid("plane count " + std::to_string(planes));
+    switch (info.bitCount) {
+    case 1: case 4: case 8: case 24: break;
+    case 16: case 32:
+        if (headerSize != CoreHeader::Size)
+            break;
+        [[fallthrough]];
+    default:
+        Invalid("unsupported bit count " + std::to_string(info.bitCount));
+    }
+
+    switch (info.compression) {
+    case Compression::Rgb:
+        break;
+    case Compression::Rle8:
+        if (info.bitCount != 8)
+            Invalid("RLE8 needs 8 bits a pixel");
+        break;
+    case Compression::Rle4:
+        if (info.bitCount != 4)
+            Invalid("RLE4 needs 4 bits a pixel");
+        break;
+    case Compression::BitFields:
+        if (info.bitCount != 16 && info.bitCount != 32)
+            Invalid("bit fields need 16 or 32 bits a pixel");
+        if (headerSize == InfoHeader::Size) {
+            file.At(afterHeader, InfoHeader::MaskBytes, "bit field masks");
+            afterHeader += InfoHeader::MaskBytes;
+        }
+        for (int i = 0; i < 3; ++i)
+            info.masks[i] = file.U32(h + InfoHeader::RedMask + 4 * std::size_t(i), "bit field masks");
+        break;
+    default:
+        Invalid("unsupported compression " + std::to_string(info.compression));
+    }
+    if (info.compression == Compression::Rgb && info.bitCount == 16) {
+        info.masks[0] = 0x7C00;  // 5-5-5, the default of 16-bit files
+        info.masks[1] = 0x03E0;
+        info.masks[2] = 0x001F;
+    }
+
+    if (width < 0)
+        Invalid("negative width");
+    info.topDown = height < 0;
+    if (info.topDown && (info.compression == Compression::Rle4 || info.compression == Compression::Rle8))
+        Invalid("top-down rows cannot be compressed");
+    height = height < 0 ? -height : height;
+    if (width > MaxBitmapSide || height > MaxBitmapSide)
+        Invalid("size " + std::to_string(width) + " x " + std::to_string(height) + " too large");
+    info.width = int(width);
+    info.height = int(height);
+
+    // The colour table: only the palette formats use it; others may carry one that is skipped.
+    if (info.bitCount <= 8) {
+        const std::size_t formatColors = std::size_t(1) << info.bitCount;
+        if (colorsUsed > formatColors)
+            Invalid("palette of " + std::to_string(colorsUsed) + " colours too large");
+        paletteCount = colorsUsed == 0 ? formatColors : colorsUsed;
+        const std::uint8_t* table = file.At(afterHeader, paletteCount * paletteEntrySize, "palette");
+        info.palette.resize(paletteCount);
+        for (std::size_t i = 0; i < paletteCount; ++i) {
+            const std::uint8_t* e = table + i * paletteEntrySize;
+            info.palette[i] = {e[2], e[1], e[0]};
+        }
+    }
+
+    if (pixelOffset < afterHeader + paletteCount * paletteEntrySize || pixelOffset > file.Size())
+        Invalid("pixel data offset " + std::to_string(pixelOffset) + " outside the file");
+    info.pixelOffset = pixelOffset;
+    return info;
+}
+
+// The bitmap row of the file's row fileRow (in storage order).
+int BitmapRow(const BmpInfo& info, int fileRow) { return info.topDown ? fileRow : info.height - 1 - fileRow; }
+
+std::size_t FileRowBytes(const BmpInfo& info)
+{
+    return (std::size_t(info.width) * std::size_t(info.bitCount) + 31) / 32 * 4;
+}
+
+void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
+{
+    const std::size_t fileRowBytes = FileRowBytes(info);
+    const std::uint8_t* pixels =
+        file.At(info.pixelOffset, fileRowBytes * std::size_t(info.height), "pixel data");
+    const Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]);
+    const bool fields = info.bitCount == 16 || info.compression == Compression::BitFields;
+
+    for (int r = 0; r < info.height; ++r) {
+        const std::uint8_t* from = pixels + fileRowBytes * std::size_t(r);
+        std::uint8_t* to = bitmap.ScanLine(BitmapRow(info, r));
+        if (!fields) {
+            // Same layout as the bitmap's own rows.
+            if (fileRowBytes > 0)
+                std::memcpy(to, from, fileRowBytes);
+            continue;
+        }
+        const int outBytes = info.bitCount == 16 ? 3 : 4;
+        for (int x = 0; x < info.width; ++x) {
+            std::uint32_t value;
+            if (info.bitCount == 16) {
+                const std::uint8_t* p = from + 2 * std::size_t(x);
+                value = std::uint32_t(p[0] | (p[1] << 8));
+            } else {
+                const std::uint8_t* p = from + 4 * std::size_t(x);
+                value = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
+                        (std::uint32_t(p[3]) << 24);
+            }
+            std::uint8_t* q = to + std::size_t(outBytes) * std::size_t(x);
+            q[0] = blue.Extract(value);
+            q[1] = green.Extract(value);
+            q[2] = red.Extract(value);
+            if (outBytes == 4)
+                q[3] = 0;
+        }
+    }
+}
+
+// RLE8 and RLE4: pairs (count, value) repeat a value; (0, 0) ends a row, (0, 1) ends the picture,
+// (0, 2, dx, dy) moves the position, (0, n >= 3) is followed by n literal pixels padded to 2 bytes.
+void ReadRle(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
+{
+    const bool four = info.compression == Compression::Rle4;
+    const PixelFormat format = bitmap.Format();
+    for (int y = 0; y < info.height; ++y)
+        std::memset(bitmap.ScanLine(y), 0, std::size_t(bitmap.RowBytes()));
+
+    auto put = [&](int fileRow, int x, unsigned index) {
+        std::uint8_t* row = bitmap.ScanLine(BitmapRow(info, fileRow));
+        if (format == PixelFormat::Bits8)
+            row[x] = std::uint8_t(index);
+        else if (x & 1)
+            row[x >> 1] = std::uint8_t((row[x >> 1] & 0xF0) | (index & 0x0F));
+        else
+            row[x >> 1] = std::uint8_t((row[x >> 1] & 0x0F) | (index << 4));
+    };
+
+    std::size_t pos = info.pixelOffset;
+    const std::size_t end = file.Size();
+    int x = 0;
+    int row = 0;  // in file order, bottom row first
+    auto need = [&](std::size_t count) {
+        if (count > end - pos)
+            Invalid("RLE data truncated");
+    };
+    auto checkRun = [&](long count) {
+        if (row >= info.height)
+            Invalid("RLE data past the last row");
+        if (count > info.width - x)
+            Invalid("RLE run past the end of a row");
+    };
+
+    while (pos < end) {
+        need(2);
+        const std::uint8_t* cmd = file.At(pos, 2, "RLE data");
+        pos += 2;
+        if (cmd[0] > 0) {
+            checkRun(cmd[0]);
+            for (int i = 0; i < cmd[0]; ++i, ++x)
+                put(row, x, four ? (i & 1 ? cmd[1] & 0x0F : cmd[1] >> 4) : cmd[1]);
+            continue;
+        }
+        switch (cmd[1]) {
+        case 0:  // end of row
+            x = 0;
+            ++row;
+            break;
+        case 1:  // end of picture
+            return;
+        case 2: {  // move
+            need(2);
+            const std::uint8_t* delta = file.At(pos, 2, "RLE data");
+            pos += 2;
+            if (delta[0] > info.width - x || delta[1] > info.height - row)
+                Invalid("RLE move outside the picture");
+            x += delta[0];
+            row += delta[1];
+            break;
+        }
+        default: {  // literal pixels
+            const int count = cmd[1];
+            const std::size_t bytes = four ? std::size_t(count + 1) / 2 : std::size_t(count);
+            const std::size_t padded = (bytes + 1) & ~std::size_t(1);
+            need(padded);
+            checkRun(count);
+            const std::uint8_t* literal = file.At(pos, padded, "RLE data");
+            pos += padded;
+            for (int i = 0; i < count; ++i, ++x)
+                put(row, x, four ? (i & 1 ? literal[i / 2] & 0x0F : literal[i / 2] >> 4) : literal[i]);
+            break;
+        }
+        }
+    }
+    // Data that stops without its end mark at a command boundary: the rows decoded so far stand.
+}
+
+void PutU16(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value)
+{
+    out[offset] = std::uint8_t(value);
+    out[offset + 1] = std::uint8_t(value >> 8);
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out[offset + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+}
+
+}  // namespace
+
+Bitmap ReadBmp(const std::uint8_t* data, std::size_t size)
+{
+    const Bytes file(data, size);
+    const BmpInfo info = ReadHeaders(file);
+    const PixelFormat format = FormatOf(info.bitCount);
+    CheckedImageBytes(info.width, info.height, format);
+    const bool rle = info.compression == Compression::Rle4 || info.compression == Compression::Rle8;
+    if (!rle)  // before anything is allocated for a picture the file cannot hold
+        file.At(info.pixelOffset, FileRowBytes(info) * std::size_t(info.height), "pixel data");
+
+    Bitmap bitmap(0, 0, format);
+    if (IsPaletteFormat(format))
+        bitmap.SetPalette(info.palette);
+    bitmap.SetSize(info.width, info.height);
+    if (rle)
+        ReadRle(file, info, bitmap);
+    else
+        ReadUncompressed(file, info, bitmap);
+    return bitmap;
+}
+
+Bitmap ReadBmp(const std::vector<std::uint8_t>& data) { return ReadBmp(data.data(), data.size()); }
+
+Bitmap LoadBmpFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw EFileError("Cannot open file " + path);
+    in.seekg(0, std::ios::end);
+    const std::streamoff length = in.tellg();
+    // The largest picture plus its headers; anything longer is not a bitmap worth reading.
+    if (length < 0 || std::uint64_t(length) > MaxImageBytes + (std::size_t(1) << 20))
+        throw EInvalidGraphic("Invalid BMP: file too large");
+    in.seekg(0, std::ios::beg);
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
+    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), length))
+        throw EFileError("Cannot read file " + path);
+    return ReadBmp(data);
+}
+
+std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap)
+{
+    const int bits = BitsPerPixel(bitmap.Format());
+    const Palette& palette = bitmap.GetPalette();
+    const std::size_t paletteBytes = palette.size() * InfoHeader::PaletteEntrySize;
+    const std::size_t rowBytes = std::size_t(bitmap.RowBytes());
+    const std::size_t imageBytes = rowBytes * std::size_t(bitmap.Height());
+    const std::size_t pixelOffset = FileHeader::Size + InfoHeader::Size + paletteBytes;
+    const std::size_t fileSize = pixelOffset + imageBytes;
+    if (fileSize > 0xFFFFFFFFu)
+        throw EInvalidGraphic("Bitmap too large for a BMP file");
+
+    std::vector<std::uint8_t> out(fileSize, 0);
+    out[FileHeader::Signature] = 'B';
+    out[FileHeader::Signature + 1] = 'M';
+    PutU32(out, FileHeader::FileSize, std::uint32_t(fileSize));
+    PutU32(out, FileHeader::PixelOffset, std::uint32_t(pixelOffset));
+
+    const std::size_t h = FileHeader::Size;
+    PutU32(out, h + InfoHeader::HeaderSize, InfoHeader::Size);
+    PutU32(out, h + InfoHeader::Width, std::uint32_t(bitmap.Width()));
+    PutU32(out, h + InfoHeader::Height, std::uint32_t(bitmap.Height()));  // bottom-up
+    PutU16(out, h + InfoHeader::Planes, 1);
+    PutU16(out, h + InfoHeader::BitCount, std::uint32_t(bits));
+    PutU32(out, h + InfoHeader::Compression, Compression::Rgb);
+    PutU32(out, h + InfoHeader::ImageSize, std::uint32_t(imageBytes));
+    PutU32(out, h + InfoHeader::XPelsPerMeter, 3780);  // 96 dots per inch
+    PutU32(out, h + InfoHeader::YPelsPerMeter, 3780);
+    PutU32(out, h + InfoHeader::ColorsUsed, std::uint32_t(palette.size()));
+    PutU32(out, h + InfoHeader::ColorsImportant, 0);
+
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        std::uint8_t* e = out.data() + h + InfoHeader::Size + i * InfoHeader::PaletteEntrySize;
+        e[0] = palette[i].blue;
+        e[1] = palette[i].green;
+        e[2] = palette[i].red;
+    }
+    for (int r = 0; r < bitmap.Height() && rowBytes > 0; ++r)
+        std::memcpy(out.data() + pixelOffset + rowBytes * std::size_t(r), bitmap.ScanLine(bitmap.Height() - 1 - r),
+                    rowBytes);
+    return out;
+}
+
+void SaveBmpFile(const Bitmap& bitmap, const std::string& path)
+{
+    const std::vector<std::uint8_t> data = WriteBmp(bitmap);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out)
+        throw EFileError("Unable to write to " + path);
+    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    out.close();
+    if (out.fail()) {
+        std::remove(path.c_str());  // ours: opened and truncated above
+        throw EFileError("Unable to write to " + path);
+    }
+}
+
+void Bitmap::LoadFromFile(const std::string& path) { Assign(LoadBmpFile(path)); }
+
+void Bitmap::LoadFromBuffer(const std::uint8_t* data, std::size_t size) { Assign(ReadBmp(data, size)); }
+
+void Bitmap::SaveToFile(const std::string& path) const { SaveBmpFile(*this, path); }
+
+}  // namespace platform

@@ -1,0 +1,135 @@
+#include "platform/BmpFile.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+
+using namespace platform;
+
+namespace {
+
+Palette Rainbow(std::size_t count)
+{
+    Palette p(count);
+    for (std::size_t i = 0; i < count; ++i)
+        p[i] = {std::uint8_t(i * 37), std::uint8_t(255 - i * 11), std::uint8_t(i * 5 + 3)};
+    return p;
+}
+
+// Every pixel distinct enough to catch swapped rows, columns or channels.
+Bitmap Sample(int width, int height, PixelFormat format)
+{
+    Bitmap b(width, height, format);
+    if (IsPaletteFormat(format))
+        b.SetPalette(Rainbow(std::size_t(PaletteSize(format))));
+    const Palette& palette = b.GetPalette();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (!palette.empty()) {
+                const PaletteEntry& e = palette[std::size_t(x * 3 + y * 7) % palette.size()];
+                b.SetPixel(x, y, RgbColor(e.red, e.green, e.blue));
+            } else {
+                b.SetPixel(x, y, RgbColor(std::uint8_t(x * 40), std::uint8_t(y * 60), std::uint8_t(x + y * 9)));
+            }
+        }
+    return b;
+}
+
+void ExpectSamePicture(const Bitmap& a, const Bitmap& b)
+{
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    ASSERT_EQ(a.Format(), b.Format());
+    EXPECT_EQ(a.GetPalette(), b.GetPalette());
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        path_ = std::filesystem::path(testing::TempDir()) /
+                ("bmpfile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(path_);
+    }
+    ~TempFolder() { std::filesystem::remove_all(path_); }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace
+
+TEST(BmpFile, EveryFormatRoundTripsThroughTheWriter)
+{
+    const PixelFormat formats[] = {PixelFormat::Bits1, PixelFormat::Bits4, PixelFormat::Bits8, PixelFormat::Bits24,
+                                   PixelFormat::Bits32};
+    const int sizes[][2] = {{1, 1}, {3, 2}, {9, 5}, {33, 3}};
+    for (PixelFormat format : formats)
+        for (auto [width, height] : sizes) {
+            SCOPED_TRACE(testing::Message() << BitsPerPixel(format) << " bits " << width << " x " << height);
+            const Bitmap original = Sample(width, height, format);
+            const std::vector<std::uint8_t> file = WriteBmp(original);
+            const std::size_t paletteBytes = 4 * std::size_t(PaletteSize(format));
+            EXPECT_EQ(file.size(), 14 + 40 + paletteBytes + std::size_t(original.RowBytes()) * std::size_t(height));
+            ExpectSamePicture(ReadBmp(file), original);
+        }
+}
+
+TEST(BmpFile, WriterStoresTheBottomRowFirst)
+{
+    Bitmap b(1, 2, PixelFormat::Bits24);
+    b.SetPixel(0, 1, RgbColor(1, 2, 3));  // bottom row
+    const std::vector<std::uint8_t> file = WriteBmp(b);
+    const std::size_t pixels = 14 + 40;
+    EXPECT_EQ(file[pixels + 0], 3);  // blue
+    EXPECT_EQ(file[pixels + 1], 2);
+    EXPECT_EQ(file[pixels + 2], 1);
+    EXPECT_EQ(file[pixels + 4], 255);  // the top row follows
+}
+
+TEST(BmpFile, EmptyBitmapRoundTrips)
+{
+    const Bitmap empty;
+    const Bitmap read = ReadBmp(WriteBmp(empty));
+    EXPECT_TRUE(read.Empty());
+    EXPECT_EQ(read.Format(), PixelFormat::Bits24);
+}
+
+TEST(BmpFile, SaveAndLoadFiles)
+{
+    TempFolder folder;
+    const std::string path = folder.File("picture.bmp");
+    const Bitmap original = Sample(5, 4, PixelFormat::Bits8);
+    original.SaveToFile(path);
+    Bitmap loaded(2, 2);
+    loaded.LoadFromFile(path);
+    ExpectSamePicture(loaded, original);
+
+    const std::vector<std::uint8_t> bytes = WriteBmp(original);
+    Bitmap fromBuffer;
+    fromBuffer.LoadFromBuffer(bytes.data(), bytes.size());
+    ExpectSamePicture(fromBuffer, original);
+}
+
+TEST(BmpFile, FileErrors)
+{
+    TempFolder folder;
+    EXPECT_THROW(LoadBmpFile(folder.File("missing.bmp")), EFileError);
+    EXPECT_THROW(SaveBmpFile(Bitmap(1, 1), folder.File("no-folder/picture.bmp")), EFileError);
+
+    // A bad file leaves the bitmap as it was.
+    const std::string broken = folder.File("broken.bmp");
+    std::ofstream(broken, std::ios::binary) << "BM not really";
+    Bitmap kept = Sample(3, 3, PixelFormat::Bits24);
+    const Bitmap before = kept;
+    EXPECT_THROW(kept.LoadFromFile(broken), EInvalidGraphic);
+    ExpectSamePicture(kept, before);
+}
