@@ -1,0 +1,176 @@
+#include "fontconv/FontDatabase.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+using namespace fontconv;
+namespace Off = fontconv::FontHeaderOffsets;
+
+namespace {
+
+int Word(const std::vector<uint8_t>& bytes, int offset) { return bytes.at(offset) * 256 + bytes.at(offset + 1); }
+
+bool AllZero(const std::vector<uint8_t>& bytes, int from, int to) {
+    for (int i = from; i < to; ++i)
+        if (bytes.at(i) != 0) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
+    const std::string longName = "Abcdefghijklmnopqrstuvwxyz Extended Condensed";
+    struct Case {
+        std::string font, size;
+        bool bold, italic;
+        std::string suffix, expected;
+    } cases[] = {
+        {"Times New Roman", "16", true, false, "-Cyrillic", "Times New Roman16B-Cyrillic"},
+        {"Times New Roman", "16", false, false, "", "Times New Roman16"},  // the default row adds no suffix
+        {"Arial", "12", true, true, "-Greek", "Arial12BI-Greek"},           // "B" before "I"
+        {longName, "16", false, false, "-Vietnamese", "Abcdefghijklmnopqr16-Vietnamese"},
+        {longName, "16", true, true, "-Central", "Abcdefghijklmnopqrs16BI-Central"},
+        {longName, "9", false, false, "", longName.substr(0, 30) + "9"},
+        {"Times", "1234567890123456789012345", true, true, "-Cyrillic", "1234567890123456789012345BI-Cyrillic"},
+        {"Times", "1234567890123456789012", false, false, "-Cyrillic", "1234567890123456789012-Cyrillic"},  // room 0
+        {"Times", "123456789012345678901", false, false, "-Cyrillic", "T123456789012345678901-Cyrillic"},   // room 1
+        {"", "16", false, false, "-Baltic", "16-Baltic"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix), c.expected);
+    EXPECT_EQ(MakeDbName("Times New Roman", "16", true, false, "-Cyrillic").size(), 27u);
+    EXPECT_EQ(MakeDbName(longName, "16", true, true, "-Central").size(), 31u);
+}
+
+TEST(CharsetTable, NineRowsWithTheReadersCodes) {
+    const int charsets[] = {1, 238, 204, 0, 161, 162, 177, 186, 163};
+    ASSERT_EQ(CharsetTable.size(), 9u);
+    for (size_t row = 0; row < CharsetTable.size(); ++row) {
+        EXPECT_EQ(CharsetTable[row].Charset, charsets[row]) << row;
+        EXPECT_EQ(CharsetTable[row].CharsetCode, row == 0 ? 0 : 16 + row) << row;
+        EXPECT_EQ(std::string(CharsetTable[row].Folder).empty(), row == 0) << row;
+        EXPECT_EQ(std::string(CharsetTable[row].Suffix).empty(), row == 0) << row;
+    }
+    EXPECT_STREQ(CharsetTable[2].Folder, "Cyrillic-fonts");
+    EXPECT_STREQ(CharsetTable[2].Suffix, "-Cyrillic");
+    EXPECT_STREQ(CharsetTable[8].Caption, "Vietnamese charset");
+
+    struct Case {
+        int charset;
+        int code;
+    } lookups[] = {{204, 18}, {0, 19}, {163, 24}, {238, 17}, {1, 0}, {128, 0}, {2, 0}};
+    for (const Case& c : lookups) EXPECT_EQ(CharsetCodeFor(c.charset), c.code) << c.charset;
+}
+
+TEST(TFontHeaderRecord, FontWithoutKerningIs1354BytesWithZeroTables) {
+    TFontHeaderRecord record(0);
+    const std::vector<uint8_t>& bytes = record.Bytes();
+    ASSERT_EQ(bytes.size(), static_cast<size_t>(FontHeaderBaseSize));
+    EXPECT_EQ(bytes[Off::FormatVersion], 3);
+    EXPECT_TRUE(AllZero(bytes, 1, FontHeaderBaseSize));
+    EXPECT_EQ(Off::KerningTable + 2, FontHeaderBaseSize);  // slot 0 closes the base record
+    EXPECT_EQ(TFontHeaderRecord(5).Bytes().size(), 1354u + 10u);
+    EXPECT_THROW(TFontHeaderRecord(-1), std::length_error);
+}
+
+TEST(TFontHeaderRecord, TablesHoldOneEntryPerCharacter) {
+    TFontHeaderRecord record(0);
+    record.SetTopOffset(32, -4);
+    record.SetTopOffset(255, 7);
+    record.SetLeftBearing(33, -6);
+    record.SetAdvanceWidth(255, 300);  // low 8 bits
+    record.SetKerningIndex(65, 0x1234);
+    record.SetKerningCount(65, 2);
+    record.SetByte(Off::PointSize, 16);
+    record.SetByte(Off::CharsetCode, 18);
+    const std::vector<uint8_t>& b = record.Bytes();
+    struct Case {
+        int offset;
+        int value;
+    } cases[] = {
+        {Off::TopOffsets, 0xFC},           {Off::TopOffsets + 223, 7},       {Off::LeftBearings + 1, 0xFA},
+        {Off::AdvanceWidths + 223, 300 - 256}, {Off::KerningIndex + 66, 0x12}, {Off::KerningIndex + 67, 0x34},
+        {Off::KerningCounts + 33, 2},      {Off::PointSize, 16},             {Off::CharsetCode, 18},
+    };
+    for (const Case& c : cases) EXPECT_EQ(b.at(c.offset), c.value) << c.offset;
+
+    for (int c : {31, 256, -1}) {
+        EXPECT_THROW(record.SetTopOffset(c, 0), std::out_of_range) << c;
+        EXPECT_THROW(record.SetKerningIndex(c, 0), std::out_of_range) << c;
+    }
+    EXPECT_THROW(record.SetByte(FontHeaderBaseSize, 0), std::out_of_range);
+    EXPECT_THROW(record.SetKerningSlot(1, 'V', -2), std::out_of_range);  // K = 0: no slot at all
+}
+
+TEST(LayOutKerningPairs, SlotsIndexAndCounts) {
+    const std::vector<platform::KerningPair> pairs = {
+        {'A', 'V', -2}, {'A', 'W', -1}, {'T', 'o', 0},  // amount 0: neither counted nor stored
+        {300, 'x', 5},                                  // first character outside 32..255: counted only
+        {'T', 'a', -3}, {'L', 'T', 4},
+    };
+    const int k = CountKerningSlots(pairs.data(), static_cast<int>(pairs.size()));
+    ASSERT_EQ(k, 5);
+    TFontHeaderRecord record(k);
+    LayOutKerningPairs(record, pairs.data(), static_cast<int>(pairs.size()));
+    const std::vector<uint8_t>& b = record.Bytes();
+    ASSERT_EQ(b.size(), 1354u + 10u);
+
+    auto slot = [&](int i) { return std::vector<int>{b.at(Off::KerningTable + 2 * i), b.at(Off::KerningTable + 2 * i + 1)}; };
+    EXPECT_EQ(slot(0), (std::vector<int>{0, 0}));
+    EXPECT_EQ(slot(1), (std::vector<int>{86, 0xFE}));
+    EXPECT_EQ(slot(2), (std::vector<int>{87, 0xFF}));
+    EXPECT_EQ(slot(3), (std::vector<int>{'a', 0xFD}));
+    EXPECT_EQ(slot(4), (std::vector<int>{'T', 4}));
+    EXPECT_EQ(slot(5), (std::vector<int>{0, 0}));  // the pair outside 32..255 leaves the last slot zero
+
+    struct Entry {
+        int c, index, count;
+    } entries[] = {{'A', 1, 2}, {'T', 3, 1}, {'L', 4, 1}, {'V', 0, 0}, {' ', 0, 0}};
+    for (const Entry& e : entries) {
+        EXPECT_EQ(Word(b, Off::KerningIndex + 2 * (e.c - 32)), e.index) << char(e.c);
+        EXPECT_EQ(b.at(Off::KerningCounts + e.c - 32), e.count) << char(e.c);
+    }
+}
+
+TEST(LayOutKerningPairs, ALaterRunReplacesTheEarlierIndex) {
+    const std::vector<platform::KerningPair> pairs = {{'A', 'V', -2}, {'L', 'T', -1}, {'A', 'W', -1}, {'A', 'Y', -3}};
+    TFontHeaderRecord record(CountKerningSlots(pairs.data(), 4));
+    LayOutKerningPairs(record, pairs.data(), 4);
+    const std::vector<uint8_t>& b = record.Bytes();
+    EXPECT_EQ(Word(b, Off::KerningIndex + 2 * ('A' - 32)), 3);
+    EXPECT_EQ(b.at(Off::KerningCounts + 'A' - 32), 2);
+    EXPECT_EQ(b.at(Off::KerningTable + 2), 'V');  // the first run's slot stays without a reference
+
+    TFontHeaderRecord tooSmall(1);
+    EXPECT_THROW(LayOutKerningPairs(tooSmall, pairs.data(), 4), std::out_of_range);
+}
+
+TEST(GlyphRowBytes, FourBitPixelsRoundedUpToEvenBytes) {
+    const int cases[][2] = {{0, 2}, {1, 2}, {3, 2}, {4, 2}, {5, 4}, {7, 4}, {8, 4}, {9, 6}, {16, 8}, {17, 10}};
+    for (const auto& c : cases) EXPECT_EQ(GlyphRowBytes(c[0]), c[1]) << c[0];
+}
+
+TEST(TGlyphBitmapHeader, WritesSixteenBytesBigEndian) {
+    TGlyphBitmapHeader header;
+    header.width = 5;
+    header.height = 0x0102;
+    header.rowBytes = static_cast<uint16_t>(GlyphRowBytes(5));
+    uint8_t bytes[16];
+    std::fill(std::begin(bytes), std::end(bytes), 0xAA);
+    header.WriteTo(bytes);
+    const std::vector<uint8_t> expected = {0, 5, 1, 2, 0, 4, 0, 0, 4, 2, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 16), expected);
+
+    header.width = 0xABCD;
+    header.nextDepthOffset = 0x1234;
+    header.reserved = 0xFE01;
+    header.WriteTo(bytes);
+    EXPECT_EQ(bytes[0], 0xAB);
+    EXPECT_EQ(bytes[1], 0xCD);
+    EXPECT_EQ(bytes[10], 0x12);
+    EXPECT_EQ(bytes[11], 0x34);
+    EXPECT_EQ(bytes[14], 0xFE);
+    EXPECT_EQ(bytes[15], 0x01);
+}

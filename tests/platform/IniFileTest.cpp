@@ -1,0 +1,127 @@
+#include "platform/IniFile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/Exception.h"
+
+namespace fs = std::filesystem;
+using platform::IniFile;
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "ini-XXXXXX").string();
+        folder = mkdtemp(pattern.data());
+        path = (folder / "Lanternbook.ini").string();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+    void Write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
+    std::string Read() const {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    fs::path folder;
+    std::string path;
+};
+
+}  // namespace
+
+TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCase) {
+    Write("; settings\r\n"
+          "[Other]\r\n"
+          "Language=fr\r\n"
+          "\r\n"
+          "[ preferences ]\r\n"
+          "  LANGUAGE  =  de  \r\n"
+          "language=ru\r\n"
+          ";Empty=commented\r\n"
+          "Empty=\r\n"
+          "Broken line\r\n"
+          "Equation=a=b\r\n"
+          "[Last]\n"
+          "Key=lf only");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"Preferences", "Language", "de"},  // the first of two, trimmed
+        {"PREFERENCES", "language", "de"},
+        {"Other", "Language", "fr"},
+        {"Preferences", "Empty", ""},
+        {"Preferences", "Equation", "a=b"},
+        {"Preferences", "Missing", "default"},
+        {"Preferences", ";Empty", "default"},
+        {"Missing", "Language", "default"},
+        {"Last", "Key", "lf only"},
+        {"Other", "Key", "default"},  // keys belong to their section
+    };
+    IniFile ini(path);
+    for (const Case& c : cases)
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
+}
+
+TEST_F(IniFileTest, MissingFileGivesTheDefault) {
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("Preferences", "Language", "en"), "en");
+    EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsTheRest) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+        const char* readBack = nullptr;  // when it differs from value
+    } cases[] = {
+        {"new file", nullptr, "Preferences", "Language", "en", "[Preferences]\r\nLanguage=en\r\n"},
+        {"change, CR LF kept",
+         "; top\r\n[Preferences]\r\nLanguage=de\r\nOther = 1\r\n", "preferences", "LANGUAGE", "ru",
+         "; top\r\n[Preferences]\r\nLanguage=ru\r\nOther = 1\r\n"},
+        {"change, LF kept", "[A]\nx=1\n[Preferences]\nLanguage=de\n[B]\nx=2\n", "Preferences", "Language", "",
+         "[A]\nx=1\n[Preferences]\nLanguage=\n[B]\nx=2\n"},
+        {"added at the end of its section", "[Preferences]\r\nOther=1\r\n\r\n[B]\r\nx=2\r\n", "Preferences",
+         "Language", "de", "[Preferences]\r\nOther=1\r\nLanguage=de\r\n\r\n[B]\r\nx=2\r\n"},
+        {"new section at the end", "[A]\nx=1", "Preferences", "Language", "de",
+         "[A]\nx=1\n[Preferences]\nLanguage=de\n"},
+        {"last line without its end", "[Preferences]\r\nOther=1", "Preferences", "Language", "de",
+         "[Preferences]\r\nOther=1\r\nLanguage=de\r\n"},
+        {"only the first of two keys", "[P]\r\nk=1\r\nk=2\r\n", "P", "k", "3", "[P]\r\nk=3\r\nk=2\r\n"},
+        {"line break in the value cut", "[P]\r\nk=1\r\n", "P", "k", "a\r\n[Q]", "[P]\r\nk=a\r\n", "a"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path);
+        if (c.before != nullptr) Write(c.before);
+        IniFile ini(path);
+        ini.WriteString(c.section, c.key, c.value);
+        EXPECT_EQ(Read(), c.after) << c.name;
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "none"), c.readBack != nullptr ? c.readBack : c.value) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, WriteFailureRaisesAndLeavesNoFile) {
+    const std::string unwritable = (folder / "no-such-folder" / "Lanternbook.ini").string();
+    IniFile ini(unwritable);
+    try {
+        ini.WriteString("Preferences", "Language", "en");
+        FAIL() << "no error";
+    } catch (const platform::EFileError& error) {
+        EXPECT_EQ(error.Message(), "Unable to write to " + unwritable);
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+}

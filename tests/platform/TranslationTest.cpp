@@ -1,0 +1,201 @@
+#include "platform/Translation.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using platform::Translate;
+
+namespace {
+
+// A locale folder made for one test and removed after it.
+class LocaleFolder {
+public:
+    LocaleFolder() {
+        std::string pattern = (fs::temp_directory_path() / "catalogues-XXXXXX").string();
+        root_ = mkdtemp(pattern.data());
+    }
+    ~LocaleFolder() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& Root() const { return root_; }
+
+    // Compiles msgid/msgstr pairs into <code>/LC_MESSAGES/<domain>.mo.
+    void AddCatalogue(const std::string& code, const std::string& domain,
+                      const std::vector<std::pair<std::string, std::string>>& entries) const {
+        const fs::path folder = root_ / code / "LC_MESSAGES";
+        fs::create_directories(folder);
+        const fs::path po = root_ / (code + "-" + domain + ".po");
+        {
+            std::ofstream out(po);
+            out << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+            for (const auto& [id, text] : entries) out << "\nmsgid \"" << id << "\"\nmsgstr \"" << text << "\"\n";
+        }
+        const std::string command = "msgfmt -o '" + (folder / (domain + ".mo")).string() + "' '" + po.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        fs::remove(po);
+    }
+
+    void AddRawFile(const std::string& code, const std::string& domain, const std::string& bytes) const {
+        const fs::path folder = root_ / code / "LC_MESSAGES";
+        fs::create_directories(folder);
+        std::ofstream(folder / (domain + ".mo"), std::ios::binary) << bytes;
+    }
+
+private:
+    fs::path root_;
+};
+
+std::vector<std::string> ListingOrder(const fs::path& root, const std::vector<std::string>& wanted) {
+    std::vector<std::string> order;
+    for (const auto& entry : fs::directory_iterator(root)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) order.push_back(name);
+    }
+    return order;
+}
+
+}  // namespace
+
+class TranslationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder.AddCatalogue("de", "default", {{"Save", "Speichern"}, {"\\\"%s\\\" saved.", "„%s“ gespeichert."}});
+        folder.AddCatalogue("de", "languages", {{"German", "Deutsch"}});
+        folder.AddCatalogue("ru", "default", {{"Save", "Сохранить"}});
+        platform::SetLocaleFolder(folder.Root().string());
+    }
+    LocaleFolder folder;
+};
+
+TEST_F(TranslationTest, LanguageAndDomainChooseTheText) {
+    struct Case {
+        const char* language;
+        const char* domain;
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"de", "default", "Save", "Speichern"},
+        {"de", "default", "\"%s\" saved.", "„%s“ gespeichert."},
+        {"de", "languages", "German", "Deutsch"},
+        {"de", "default", "German", "German"},     // each domain holds its own keys
+        {"de", "languages", "Save", "Save"},
+        {"de", "default", "Install", "Install"},   // missing key
+        {"de", "nosuchdomain", "Save", "Save"},
+        {"de", "default", "", ""},                 // not the catalogue's header entry
+        {"ru", "default", "Save", "Сохранить"},
+        {"ru", "languages", "German", "German"},   // no catalogue of that domain
+        {"DE", "default", "Save", "Speichern"},    // codes match folders without case
+        {"de_AT", "default", "Save", "Speichern"}, // falls back to the bare language
+        {"en", "default", "Save", "Save"},
+        {"fr", "default", "Save", "Save"},
+        {"", "default", "Save", "Save"},
+    };
+    for (const Case& c : cases) {
+        platform::UseLanguage(c.language);
+        EXPECT_EQ(platform::CurrentLanguage(), c.language);
+        EXPECT_EQ(Translate(c.text, c.domain), c.expected) << c.language << " " << c.domain << " " << c.text;
+    }
+}
+
+TEST_F(TranslationTest, SwitchingLanguageTakesEffectAtOnce) {
+    const char* sequence[][2] = {{"de", "Speichern"}, {"ru", "Сохранить"}, {"en", "Save"}, {"de", "Speichern"}};
+    for (const auto& step : sequence) {
+        platform::UseLanguage(step[0]);
+        EXPECT_EQ(Translate("Save"), step[1]) << step[0];
+    }
+}
+
+TEST_F(TranslationTest, ChangingTheFolderReloadsTheCurrentLanguage) {
+    platform::UseLanguage("de");
+    ASSERT_EQ(Translate("Save"), "Speichern");
+    LocaleFolder other;
+    other.AddCatalogue("de", "default", {{"Save", "Sichern"}});
+    platform::SetLocaleFolder(other.Root().string());
+    EXPECT_EQ(platform::LocaleFolder(), other.Root().string());
+    EXPECT_EQ(Translate("Save"), "Sichern");
+    platform::SetLocaleFolder((folder.Root() / "missing").string());
+    EXPECT_EQ(Translate("Save"), "Save");
+}
+
+TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
+    std::string valid;
+    {
+        std::ifstream in(folder.Root() / "de" / "LC_MESSAGES" / "default.mo", std::ios::binary);
+        valid.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(valid.size(), 40u);
+    std::string offsetsPastEnd = valid;
+    for (size_t i = 12; i < 20; ++i) offsetsPastEnd[i] = '\x7f';  // original and translation table offsets
+    const std::string damaged[] = {
+        "",
+        "not a catalogue at all",
+        valid.substr(0, 20),  // header cut short
+        valid.substr(0, valid.size() / 2),
+        offsetsPastEnd,
+    };
+    for (const std::string& bytes : damaged) {
+        folder.AddRawFile("xx", "default", bytes);
+        platform::UseLanguage("xx");
+        EXPECT_EQ(Translate("Save"), "Save") << bytes.size();
+        EXPECT_EQ(Translate("Install"), "Install");
+    }
+}
+
+TEST_F(TranslationTest, LanguagesWithCatalogueListsFoldersLowercasedInListingOrder) {
+    folder.AddCatalogue("fr", "languages", {{"German", "Allemand"}});
+    folder.AddCatalogue("EN", "default", {{"Save", "Save"}});
+    fs::create_directories(folder.Root() / "it" / "LC_MESSAGES");  // a folder without catalogue
+    std::ofstream(folder.Root() / "es") << "a file, not a folder";
+
+    EXPECT_EQ(platform::LanguagesWithCatalogue("default"), ListingOrder(folder.Root(), {"de", "ru", "en"}));
+    EXPECT_EQ(platform::LanguagesWithCatalogue("languages"), ListingOrder(folder.Root(), {"de", "fr"}));
+    EXPECT_TRUE(platform::LanguagesWithCatalogue("other").empty());
+
+    platform::SetLocaleFolder((folder.Root() / "missing").string());
+    EXPECT_TRUE(platform::LanguagesWithCatalogue("default").empty());
+}
+
+TEST(TranslationEnvironment, FirstUseTakesTheLanguageFromTheEnvironment) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the language is not chosen yet
+    struct Case {
+        const char* language;
+        const char* lcAll;
+        const char* lcMessages;
+        const char* lang;
+        const char* expected;
+    } cases[] = {
+        {"de:fr", "ru_RU.UTF-8", nullptr, nullptr, "de"},
+        {nullptr, "ru_RU.UTF-8", "de_DE", "fr_FR", "ru"},
+        {"", "", "de_DE.UTF-8", nullptr, "de"},
+        {nullptr, nullptr, nullptr, "PT_br", "pt"},
+        {nullptr, nullptr, nullptr, "C", "en"},
+        {nullptr, nullptr, nullptr, "C.UTF-8", "en"},
+        {nullptr, nullptr, nullptr, "POSIX", "en"},
+        {nullptr, nullptr, nullptr, nullptr, "en"},
+    };
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            if (value != nullptr) setenv(name, value, 1);
+            else unsetenv(name);
+        };
+        EXPECT_EXIT(
+            {
+                set("LANGUAGE", c.language);
+                set("LC_ALL", c.lcAll);
+                set("LC_MESSAGES", c.lcMessages);
+                set("LANG", c.lang);
+                std::exit(platform::CurrentLanguage() == c.expected ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.expected;
+    }
+}
