@@ -302,7 +302,9 @@ void TkwoPalmDbFile::WriteToFile() {
     const bool closed = std::fclose(file) == 0;
     if (!ok || !closed) {
         const int error = ok ? errno : writeError;
-        std::remove(FileName.c_str());  // no incomplete database left behind
+        // No incomplete database left behind; a device or pipe is not ours to remove.
+        struct stat info {};
+        if (stat(FileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(FileName.c_str());
         throw platform::EFileError(Format(Resource("Cannot write file \"%s\". %s"), {FileName, std::strerror(error)}));
     }
 }

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
+#include "palm/PalmTestSupport.h"
+#include "palm/kwoPalmDb.h"
+
+namespace {
+
+using palmtest::BigLong;
+using palmtest::BigWord;
+using palmtest::Bytes;
+using palmtest::ReadBytes;
+using palmtest::TempFolder;
+namespace H = palm::PdbHeaderOffsets;
+
+// Writes a database set up by setUp and returns the file's bytes.
+template <typename SetUp>
+Bytes WriteDatabase(const TempFolder& folder, SetUp setUp) {
+    const std::string path = folder / "test.pdb";
+    {
+        palm::TkwoPalmDbFile db(path, 2);
+        setUp(db);
+        db.Commit();
+    }
+    return ReadBytes(path);
+}
+
+void AddRecord(palm::TkwoPalmDbFile& db, std::int32_t size, std::uint8_t fill) {
+    const std::int32_t index = db.RecordCount();
+    db.SetRecordCount(index + 1);
+    const Bytes data(static_cast<size_t>(size), fill);
+    db.SetRecord(index, 0, 0, 0, data.data(), size);
+}
+
+TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> recordSizes;
+        std::int32_t appInfoSize, sortInfoSize;
+        std::uint32_t appInfoOffset, sortInfoOffset;
+        std::vector<std::uint32_t> dataOffsets;
+        size_t fileSize;
+    };
+    const Case cases[] = {
+        {"empty database", {}, 0, 0, 0, 0, {}, 80},
+        {"app info only", {}, 10, 0, 80, 0, {}, 90},
+        {"both blocks", {}, 10, 6, 80, 90, {}, 96},
+        {"sort info only", {}, 0, 6, 0, 80, {}, 86},
+        {"three records, the middle one empty", {100, 0, 50}, 0, 0, 0, 0, {104, 0, 204}, 254},
+        {"records behind both blocks", {3, 4}, 2, 1, 96, 98, {99, 102}, 106},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const Bytes file = WriteDatabase(folder, [&](palm::TkwoPalmDbFile& db) {
+            for (size_t i = 0; i < c.recordSizes.size(); ++i) AddRecord(db, c.recordSizes[i], static_cast<std::uint8_t>(i + 1));
+            const Bytes app(static_cast<size_t>(c.appInfoSize), 0xAA), sort(static_cast<size_t>(c.sortInfoSize), 0x55);
+            db.AppInfo.Write(app.data(), c.appInfoSize);
+            db.SortInfo.Write(sort.data(), c.sortInfoSize);
+        });
+        ASSERT_EQ(file.size(), c.fileSize) << c.name;
+        const size_t n = c.recordSizes.size();
+        EXPECT_EQ(BigWord(file, H::NumRecords), n) << c.name;
+        EXPECT_EQ(BigLong(file, H::AppInfoOffset), c.appInfoOffset) << c.name;
+        EXPECT_EQ(BigLong(file, H::SortInfoOffset), c.sortInfoOffset) << c.name;
+        EXPECT_EQ(BigLong(file, H::NextRecordList), 0u) << c.name;
+        for (size_t i = 0; i < n; ++i) {
+            const std::uint32_t offset = BigLong(file, 78 + 8 * i);
+            EXPECT_EQ(offset, c.dataOffsets[i]) << c.name << " record " << i;
+            if (offset != 0) {
+                EXPECT_EQ(file[offset], i + 1) << c.name << " record " << i;
+            }
+        }
+        EXPECT_EQ(BigWord(file, 78 + 8 * n), 0) << c.name << ": the two zero bytes";
+        if (c.appInfoOffset != 0) {
+            EXPECT_EQ(file[c.appInfoOffset], 0xAA) << c.name;
+        }
+        if (c.sortInfoOffset != 0) {
+            EXPECT_EQ(file[c.sortInfoOffset], 0x55) << c.name;
+        }
+    }
+}
+
+TEST(PalmDbWrite, WritesHeaderFieldsBigEndian) {
+    TempFolder folder;
+    const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) {
+        db.Name = "Font";
+        db.Attributes = 0x0102;
+        db.Version = 3;
+        db.CreationDate = palmtest::EncodeDateTime(1970, 1, 2, 1, 2, 3);
+        db.ModificationNumber = 0x0A0B0C0D;
+        db.DbType = 0x4C426674;  // 'LBft'
+        db.Creator = 0x4C54424B;  // 'LTBK'
+        db.UniqueIDSeed = 0xDEADBEEF;
+    });
+    ASSERT_EQ(file.size(), 80u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "Font");
+    EXPECT_EQ(BigWord(file, H::Attributes), 0x0102);
+    EXPECT_EQ(BigWord(file, H::Version), 3);
+    EXPECT_EQ(BigLong(file, H::CreationDate), 90123u);
+    EXPECT_EQ(BigLong(file, H::ModificationDate), 0u);
+    EXPECT_EQ(BigLong(file, H::BackupDate), 0u);
+    EXPECT_EQ(BigLong(file, H::ModificationNumber), 0x0A0B0C0Du);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + H::Type, 8), "LBftLTBK");
+    EXPECT_EQ(BigLong(file, H::UniqueIDSeed), 0xDEADBEEFu);
+}
+
+TEST(PalmDbWrite, CutsTheNameTo31Characters) {
+    struct Case {
+        std::string name;
+        std::string stored;
+    };
+    const Case cases[] = {{std::string(40, 'x'), std::string(31, 'x')}, {"", ""}, {std::string(31, 'y'), std::string(31, 'y')}};
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const Bytes file = WriteDatabase(folder, [&](palm::TkwoPalmDbFile& db) { db.Name = c.name; });
+        const Bytes field(file.begin(), file.begin() + 32);
+        Bytes expected(32, 0);
+        std::copy(c.stored.begin(), c.stored.end(), expected.begin());
+        EXPECT_EQ(field, expected) << c.name.size() << " characters";
+    }
+}
+
+TEST(PalmDbWrite, RecordAttributeByte) {
+    struct Case {
+        std::uint8_t attributes;
+        std::int8_t category;
+        std::uint8_t expected;
+    };
+    const Case cases[] = {{0, 0, 0},       {0x40, 5, 0x45},    {0x08, 0, 0x80},  {0x4F, 3, 0xC3},
+                          {0, 17, 0x01},   {0, -1, 0xFF},      {0x20, -3, 0x1D}, {0x07, 0, 0x00},
+                          {0xF8, 15, 0xFF}, {0, -128, 0x00}};
+    palm::TkwoPalmDbFile db("unused", 2);
+    db.OpenMode = 0;  // nothing is written when the object goes
+    db.SetRecordCount(1);
+    for (const Case& c : cases) {
+        db.SetRecord(0, c.attributes, 0, c.category, nullptr, 0);
+        EXPECT_EQ(db.Records[0].Attributes, c.expected) << int(c.attributes) << " / " << int(c.category);
+    }
+}
+
+TEST(PalmDbWrite, StoresTheLow24BitsOfTheUniqueID) {
+    TempFolder folder;
+    const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) {
+        db.SetRecordCount(1);
+        db.SetRecord(0, 0x40, 0x01234567, 2, "ab", 2);
+    });
+    EXPECT_EQ(Bytes(file.begin() + 78, file.begin() + 86), (Bytes{0, 0, 0, 88, 0x42, 0x23, 0x45, 0x67}));
+}
+
+TEST(PalmDbWrite, SetRecordCopiesAndChecksItsIndex) {
+    palm::TkwoPalmDbFile db("unused", 1);
+    db.OpenMode = 0;
+    db.SetRecordCount(2);
+    std::string buffer = "data";
+    db.SetRecord(1, 0, 7, 0, buffer.data(), 4);
+    buffer = "XXXX";  // the caller's buffer is its own again
+    ASSERT_EQ(db.Records[1].Size, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(db.Records[1].Data.get()), 4), "data");
+    for (std::int32_t bad : {-1, 2, 1000}) {
+        EXPECT_THROW(db.SetRecord(bad, 0, 0, 0, "x", 1), platform::Exception) << bad;
+    }
+    EXPECT_THROW(db.SetRecord(1, 0, 0, 0, "x", -1), platform::Exception);
+    EXPECT_EQ(db.Records[1].Size, 4);  // a refused call changes nothing
+    EXPECT_EQ(db.Records[1].UniqueID, 7u);
+    db.SetRecord(1, 0, 0, 0, "ignored", 0);
+    EXPECT_EQ(db.Records[1].Data, nullptr);
+    EXPECT_EQ(db.Records[1].Size, 0);
+}
+
+TEST(PalmDbWrite, RecordCountGrowsAndShrinksAtTheEnd) {
+    palm::TkwoPalmDbFile db("unused", 1);
+    db.OpenMode = 0;
+    db.SetRecordCount(225);
+    db.SetRecord(223, 0, 1, 0, "a", 1);
+    db.SetRecord(224, 0, 2, 0, "b", 1);
+    db.SetRecordCount(224);
+    ASSERT_EQ(db.RecordCount(), 224);
+    EXPECT_EQ(db.Records[223].UniqueID, 1u);
+    db.SetRecordCount(225);
+    EXPECT_EQ(db.Records[224].Data, nullptr);  // a new entry, not the removed one
+    EXPECT_EQ(db.Records[224].UniqueID, 0u);
+    EXPECT_THROW(db.SetRecordCount(-1), platform::Exception);
+}
+
+TEST(PalmDbWrite, TheDestructorWritesTheSameFileAgain) {
+    TempFolder folder;
+    const std::string path = folder / "twice.pdb";
+    Bytes committed;
+    {
+        palm::TkwoPalmDbFile db(path, 2);
+        db.Name = "twice";
+        AddRecord(db, 5, 9);
+        db.Commit();
+        committed = ReadBytes(path);
+        std::filesystem::remove(path);
+    }
+    EXPECT_EQ(ReadBytes(path), committed);
+    EXPECT_EQ(committed.size(), 78u + 8 + 2 + 5);
+}
+
+TEST(PalmDbWrite, RefusesWhatItCannotStore) {
+    struct Case {
+        const char* name;
+        void (*setUp)(palm::TkwoPalmDbFile&);
+    };
+    const Case cases[] = {
+        {"creation date before 1970", [](palm::TkwoPalmDbFile& db) { db.CreationDate = palmtest::EncodeDate(1969, 12, 31); }},
+        {"modification date before 1970", [](palm::TkwoPalmDbFile& db) { db.ModificationDate = -5; }},
+        {"backup date before 1970", [](palm::TkwoPalmDbFile& db) { db.BackupDate = 1; }},
+        {"65536 records", [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65536); }},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "refused.pdb";
+        palmtest::WriteText(path, "old content");
+        {
+            palm::TkwoPalmDbFile db(path, 2);
+            c.setUp(db);
+            EXPECT_THROW(db.Commit(), palm::EPDBError) << c.name;
+        }  // the destructor's second failure is dropped
+        EXPECT_EQ(ReadBytes(path).size(), 11u) << c.name << ": the file is left as it was";
+    }
+}
+
+TEST(PalmDbWrite, WritesExactly65535Records) {
+    TempFolder folder;
+    const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65535); });
+    EXPECT_EQ(file.size(), 78u + 8u * 65535 + 2);
+    EXPECT_EQ(BigWord(file, H::NumRecords), 65535);
+}
+
+TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "locked");
+    chmod((folder / "locked").c_str(), 0500);
+    const std::string paths[] = {folder / "missing/folder/x.pdb", folder / "locked/x.pdb", folder.Path()};
+    for (const std::string& path : paths) {
+        palm::TkwoPalmDbFile db(path, 2);
+        if (path == folder / "locked/x.pdb" && access((folder / "locked").c_str(), W_OK) == 0) continue;  // root
+        try {
+            db.Commit();
+            ADD_FAILURE() << path << ": no error";
+        } catch (const platform::EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+    chmod((folder / "locked").c_str(), 0700);
+}
+
+TEST(PalmDbWrite, RemovesAFileItCouldNotWriteWhole) {
+    // A file-size limit makes the write fail part way, as a full disk would.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    TempFolder folder;
+    const std::string path = folder / "partial.pdb";
+    bool raised = false;
+    {
+        palm::TkwoPalmDbFile db(path, 2);
+        db.SetRecordCount(1);
+        const Bytes big(70000, 1);
+        db.SetRecord(0, 0, 0, 0, big.data(), static_cast<std::int32_t>(big.size()));
+        rlimit limited = old;
+        limited.rlim_cur = 4096;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        try {
+            db.Commit();
+        } catch (const platform::EFileError& e) {
+            raised = std::string(e.what()).find(path) != std::string::npos;
+        }
+        db.OpenMode = 0;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(raised);
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+}  // namespace
