@@ -37,8 +37,6 @@ struct FaceMatch {
     std::string file;
     int index = 0;
     std::string family;
-    bool synthesizeBold = false;
-    bool synthesizeItalic = false;
 };
 
 struct GlyphImage {
@@ -62,7 +60,7 @@ struct TableMetrics {
 class RealisedFont {
 public:
     RealisedFont(FT_Library library, const FaceMatch& match, std::int32_t lfHeight, std::int32_t lfWidth,
-                 int requestedWeight);
+                 int requestedWeight, bool requestedItalic);
     ~RealisedFont();
     RealisedFont(const RealisedFont&) = delete;
     RealisedFont& operator=(const RealisedFont&) = delete;
@@ -77,8 +75,8 @@ private:
     void Render(FT_UInt glyphIndex, bool mono, GlyphImage& image);
 
     FT_Face face_ = nullptr;
-    bool synthesizeBold_;
-    bool synthesizeItalic_;
+    bool synthesizeBold_ = false;
+    bool synthesizeItalic_ = false;
     int ppem_ = DefaultEmPixels;
     TableMetrics metrics_;
     std::unordered_map<FT_UInt, GlyphImage> glyphs_[2];  // [0] smoothed, [1] mono
@@ -89,7 +87,7 @@ struct RealiseKey {
     std::string file;
     int index;
     std::int32_t height, width;
-    bool bold, italic;
+    bool italic;
     int weight;
     auto operator<=>(const RealiseKey&) const = default;
 };
@@ -167,14 +165,7 @@ FaceMatch MatchFace(Engine& engine, const std::string& faceName, int weight, boo
         match.index = value;
     if (FcPatternGetString(found, FC_FAMILY, 0, &text) == FcResultMatch && text)
         match.family = reinterpret_cast<const char*>(text);
-    int foundWeight = FC_WEIGHT_REGULAR;
-    FcPatternGetInteger(found, FC_WEIGHT, 0, &foundWeight);
-    int foundSlant = FC_SLANT_ROMAN;
-    FcPatternGetInteger(found, FC_SLANT, 0, &foundSlant);
     FcPatternDestroy(found);
-    // A family without the style asked for draws its regular face emboldened or slanted.
-    match.synthesizeBold = weight >= 600 && foundWeight < FC_WEIGHT_DEMIBOLD;
-    match.synthesizeItalic = italic && foundSlant == FC_SLANT_ROMAN;
     engine.matches.emplace(key, match);
     return match;
 }
@@ -182,8 +173,7 @@ FaceMatch MatchFace(Engine& engine, const std::string& faceName, int weight, boo
 long RoundToLong(double v) { return std::lround(v); }
 
 RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int32_t lfHeight,
-                           std::int32_t lfWidth, int requestedWeight)
-    : synthesizeBold_(match.synthesizeBold), synthesizeItalic_(match.synthesizeItalic)
+                           std::int32_t lfWidth, int requestedWeight, bool requestedItalic)
 {
     if (FT_New_Face(library, match.file.c_str(), match.index, &face_) != 0) {
         face_ = nullptr;
@@ -201,6 +191,12 @@ RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int3
     if (os2 && os2->version == 0xFFFF)
         os2 = nullptr;
     const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face_, FT_SFNT_HHEA));
+
+    // A family without the style asked for draws its regular face emboldened or slanted. The face
+    // decides (OS/2 usWeightClass, the style bits), not what fontconfig says of its own synthesis.
+    const bool faceBold = os2 && os2->usWeightClass ? os2->usWeightClass >= 600 : (face_->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    synthesizeBold_ = ClampWeight(requestedWeight) >= 600 && !faceBold;
+    synthesizeItalic_ = requestedItalic && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
 
     // Cell: OS/2 usWinAscent and usWinDescent; without them, the face's ascender and descender.
     double winAscent = os2 ? os2->usWinAscent : face_->ascender;
@@ -248,10 +244,17 @@ RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int3
     const double yScale = double(face_->size->metrics.y_scale) / 65536.0 / 64.0;
     const double xScale = double(face_->size->metrics.x_scale) / 65536.0 / 64.0;
 
-    metrics_.ascent = int(RoundToLong(winAscent * yScale));
-    metrics_.descent = int(RoundToLong(winDescent * yScale));
-    // Internal leading: the cell less the em square.
-    metrics_.internalLeading = int(RoundToLong((winAscent + winDescent - upem) * yScale));
+    if (lfHeight > 0 && lfHeight <= 4 * MaxEmPixels) {
+        // A cell height is kept exactly: the ascent takes its share, the descent the rest.
+        metrics_.ascent = int(RoundToLong(winAscent * lfHeight / (winAscent + winDescent)));
+        metrics_.descent = lfHeight - metrics_.ascent;
+        metrics_.internalLeading = std::max(0, lfHeight - ppem_);
+    } else {
+        metrics_.ascent = int(RoundToLong(winAscent * yScale));
+        metrics_.descent = int(RoundToLong(winDescent * yScale));
+        // Internal leading: the cell less the em square.
+        metrics_.internalLeading = int(RoundToLong((winAscent + winDescent - upem) * yScale));
+    }
     // External leading: hhea.lineGap less what the Windows cell already adds over hhea's.
     const double extra = lineGap - ((winAscent + winDescent) - (hheaAscender - hheaDescender));
     metrics_.externalLeading = std::max(0, int(RoundToLong(extra * yScale)));
@@ -410,14 +413,14 @@ public:
         table_ = &GetCodePageTable(codePage_);
         match_ = MatchFace(engine, logFont_.lfFaceName, logFont_.lfWeight, logFont_.lfItalic != 0);
         const RealiseKey key{match_.file, match_.index, logFont_.lfHeight, logFont_.lfWidth,
-                             match_.synthesizeBold, match_.synthesizeItalic, ClampWeight(logFont_.lfWeight)};
+                             logFont_.lfItalic != 0, ClampWeight(logFont_.lfWeight)};
         if (engine.realised.size() > 4 * KeptRealisedFonts)
             std::erase_if(engine.realised, [](const auto& entry) { return entry.second.expired(); });
         auto& slot = engine.realised[key];
         font_ = slot.lock();
         if (!font_) {
             font_ = std::make_shared<RealisedFont>(Library(engine), match_, logFont_.lfHeight, logFont_.lfWidth,
-                                                   logFont_.lfWeight);
+                                                   logFont_.lfWeight, logFont_.lfItalic != 0);
             slot = font_;
         }
         engine.recent.push_back(font_);
