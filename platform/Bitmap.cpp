@@ -104,6 +104,8 @@ void PutRawPixel(std::uint8_t* row, int x, PixelFormat format, unsigned value)
 // Writes the same stored value into pixels [from, to) of a row.
 void FillRow(std::uint8_t* row, int from, int to, PixelFormat format, unsigned value)
 {
+    if (from >= to)
+        return;
     switch (format) {
     case PixelFormat::Bits8:
         std::memset(row + from, int(value), std::size_t(to - from));
@@ -283,6 +285,8 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format)
         for (int y = 0; y < keepHeight; ++y) {
             const std::uint8_t* from = pixels_.data() + std::size_t(rowBytes_) * std::size_t(y);
             std::uint8_t* to = pixels.data() + rowBytes * std::size_t(y);
+            if (keepWidth <= 0)
+                break;
             if (BitsPerPixel(format) >= 8)
                 std::memcpy(to, from, std::size_t(keepWidth) * std::size_t(BitsPerPixel(format) / 8));
             else
