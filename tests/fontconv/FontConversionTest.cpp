@@ -1,0 +1,571 @@
+// The font conversion driven end to end: a temporary current directory, a private smoothing
+// settings file, a message recorder, a recording host, and readers for what the conversion wrote.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fontconv/FontConversion.h"
+#include "fontconv/FontDatabase.h"
+#include "palm/kwoPalmDb.h"
+#include "platform/FontEngine.h"
+#include "platform/MessageSink.h"
+#include "platform/Process.h"
+#include "platform/SystemParameters.h"
+
+namespace {
+
+class MessageRecorder : public platform::MessageSink {
+public:
+    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
+                                 platform::MessageIcon) override
+    {
+        texts.push_back(text);
+        return platform::MessageResult::Ok;
+    }
+    void Beep() override {}
+    std::vector<std::string> texts;
+};
+
+// The window's services as a recorder. SetFontSmoothing switches the engine the way the window does;
+// keepSmoothingOn makes a host that leaves smoothing on whatever it is asked.
+class RecordingHost : public fontconv::FontConversionHost {
+public:
+    void SetFontSmoothing(bool enable) override
+    {
+        smoothingCalls.push_back(enable);
+        const bool on = enable || keepSmoothingOn;
+        platform::SystemParametersInfoA(platform::SPI_SETFONTSMOOTHING, on ? 1 : 0, nullptr, 0);
+        platform::SystemParametersInfoA(platform::SPI_SETFONTSMOOTHINGTYPE, 0,
+                                        reinterpret_cast<void*>(std::uintptr_t(platform::FE_FONTSMOOTHINGSTANDARD)), 0);
+    }
+    void ShowStatus(const std::string& text) override { statuses.push_back(text); }
+    void SetProgressMax(int max) override { progressMax.push_back(max); }
+    void StepProgress() override { ++steps; }
+    void SetProgressPosition(int position) override { positions.push_back({position, steps}); }
+
+    bool keepSmoothingOn = false;
+    std::vector<bool> smoothingCalls;
+    std::vector<std::string> statuses;
+    std::vector<int> progressMax;
+    int steps = 0;
+    struct Position {
+        int position;
+        int stepsBefore;
+    };
+    std::vector<Position> positions;
+};
+
+std::string ReadFileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> SplitCrLfLines(const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "line without CR LF: " << bytes.substr(start);
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+class ConversionTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::path(testing::TempDir()) / "fontconvXXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        setenv("KWOX_SMOOTHING_FILE", (folder_ / "smoothing").c_str(), 1);
+        savedDir_ = platform::GetCurrentDir();
+        workDir_ = folder_ / "work";
+        std::filesystem::create_directory(workDir_);
+        ASSERT_TRUE(platform::SetCurrentDir(workDir_.string()));
+        previousSink_ = platform::SetMessageSink(&messages);
+    }
+    void TearDown() override
+    {
+        platform::SetMessageSink(previousSink_);
+        platform::SetCurrentDir(savedDir_);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+
+    static fontconv::FontConversionInput Input(const std::string& font, const std::string& size)
+    {
+        fontconv::FontConversionInput input;
+        input.fontName = font;
+        input.sizeText = size;
+        input.heightText = "0";
+        input.widthText = "0";
+        return input;
+    }
+
+    // The names of the files in the current directory.
+    std::vector<std::string> WorkFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(workDir_))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    std::filesystem::path folder_;
+    std::filesystem::path workDir_;
+    MessageRecorder messages;
+    RecordingHost host;
+
+private:
+    std::string savedDir_;
+    platform::MessageSink* previousSink_ = nullptr;
+};
+
+// A canvas with the font a conversion of input uses at its final size: the engine as the oracle.
+class ReferenceCanvas {
+public:
+    explicit ReferenceCanvas(const fontconv::FontConversionInput& input) : canvas(bitmap)
+    {
+        canvas.Font.SetCharset(fontconv::CharsetTable.at(input.charsetRow).Charset);
+        canvas.Font.SetName(input.fontName);
+        canvas.Font.SetStyle((input.bold ? platform::fsBold : 0u) | (input.italic ? platform::fsItalic : 0u));
+        canvas.Font.SetSize(std::stoi(input.sizeText));
+    }
+    platform::Bitmap bitmap;
+    platform::TextCanvas canvas;
+};
+
+int Word(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
+
+// One glyph record taken apart; the checks of its layout are made while reading.
+struct Glyph {
+    int width = 0, height = 0, rowBytes = 0;
+    std::vector<int> pixels;  // height rows of width values 0..15
+    int At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+Glyph ReadGlyph(const palm::TkwoPdbRecord& record, int c)
+{
+    Glyph glyph;
+    if (record.Size < fontconv::GlyphHeaderSize || !record.Data) {
+        ADD_FAILURE() << "glyph record of " << c << " is " << record.Size << " bytes";
+        return glyph;
+    }
+    const std::uint8_t* p = record.Data.get();
+    glyph.width = Word(p);
+    glyph.height = Word(p + 2);
+    glyph.rowBytes = Word(p + 4);
+    EXPECT_EQ(Word(p + 6), 0) << "flags of " << c;
+    EXPECT_EQ(p[8], 4) << "pixelSize of " << c;
+    EXPECT_EQ(p[9], 2) << "version of " << c;
+    for (int i = 10; i < 16; ++i)
+        EXPECT_EQ(p[i], 0) << "byte " << i << " of " << c;
+    EXPECT_EQ(glyph.rowBytes, glyph.width == 0 ? 2 : ((glyph.width - 1) / 4 + 1) * 2) << "rowBytes of " << c;
+    if (record.Size != 16 + glyph.rowBytes * glyph.height) {
+        ADD_FAILURE() << "record of " << c << " is " << record.Size << " bytes for " << glyph.height << " rows of "
+                      << glyph.rowBytes;
+        return glyph;
+    }
+    const int pixelBytes = (glyph.width + 1) / 2;
+    for (int y = 0; y < glyph.height; ++y) {
+        const std::uint8_t* row = p + 16 + y * glyph.rowBytes;
+        for (int x = 0; x < glyph.width; ++x)
+            glyph.pixels.push_back(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+        if (glyph.width % 2 == 1)
+            EXPECT_EQ(row[pixelBytes - 1] & 0x0F, 0) << "low nibble after the last pixel of " << c << " row " << y;
+        for (int i = pixelBytes; i < glyph.rowBytes; ++i)
+            EXPECT_EQ(row[i], 0xFF) << "padding of " << c << " row " << y;
+    }
+    return glyph;
+}
+
+
+struct Database {
+    explicit Database(const std::string& path) : file(path, 0) {}
+    const std::uint8_t* Header() const { return file.Records.at(0).Data.get(); }
+    int HeaderByte(int offset) const { return Header()[offset]; }
+    int Signed(int table, int c) const { return static_cast<std::int8_t>(Header()[table + c - fontconv::FirstChar]); }
+    int Unsigned(int table, int c) const { return Header()[table + c - fontconv::FirstChar]; }
+    int KerningIndex(int c) const { return Word(Header() + fontconv::FontHeaderOffsets::KerningIndex + 2 * (c - 32)); }
+    Glyph GlyphOf(int c) const { return ReadGlyph(file.Records.at(c - fontconv::FirstChar), c); }
+    palm::TkwoPalmDbFile file;
+};
+
+std::string Char(int c) { return std::string(1, static_cast<char>(c)); }
+
+int NonZeroPairs(const std::vector<platform::KerningPair>& pairs)
+{
+    int k = 0;
+    for (const auto& pair : pairs)
+        k += pair.iKernAmount != 0;
+    return k;
+}
+
+std::vector<platform::KerningPair> EnginePairs(platform::TextCanvas& canvas)
+{
+    std::vector<platform::KerningPair> pairs(8192);
+    pairs.resize(std::max(0, canvas.GetKerningPairs(8192, pairs.data())));
+    return pairs;
+}
+
+// The ABC widths the conversion works with: B is the text width when the engine has none.
+struct Widths {
+    int a = 0;
+    int b = 0;
+};
+Widths EngineWidths(platform::TextCanvas& canvas, int c)
+{
+    platform::AbcWidth abc;
+    if (canvas.GetCharABCWidths(c, c, &abc))
+        return {static_cast<std::int8_t>(abc.abcA), static_cast<int>(abc.abcB)};
+    return {0, canvas.TextWidth(Char(c))};
+}
+
+// Compares the glyph of c pixel by pixel with the character drawn alone by the engine: the record must
+// hold the B columns from the glyph's left edge and the rows from its top offset on, each grey g of the
+// engine (255 - 17 q) stored as q.
+void ExpectGlyphMatchesEngine(const Database& db, ReferenceCanvas& engine, int c)
+{
+    platform::TextCanvas& reference = engine.canvas;
+    platform::Bitmap& surface = engine.bitmap;
+    const Glyph glyph = db.GlyphOf(c);
+    const Widths widths = EngineWidths(reference, c);
+    ASSERT_EQ(glyph.width, widths.b) << "black box of " << c;
+    const int cy = reference.TextHeight(Char(c));
+    constexpr int X0 = 200, Y0 = 200;
+    surface.SetSize(X0 * 2 + widths.b + std::abs(widths.a), Y0 * 2 + cy);
+    surface.GetCanvas().BrushColor = platform::ColorWhite;
+    surface.GetCanvas().FillRect({0, 0, surface.Width(), surface.Height()});
+    reference.TextOut(X0, Y0, Char(c));
+    const int top = db.Signed(fontconv::FontHeaderOffsets::TopOffsets, c);
+    int mismatches = 0;
+    for (int y = 0; y < glyph.height; ++y)
+        for (int x = 0; x < glyph.width; ++x) {
+            const int green = platform::GreenOf(surface.Pixel(X0 + widths.a + x, Y0 + top + y));
+            const int expected = (255 - green) / 17;
+            mismatches += glyph.At(x, y) != expected;
+        }
+    EXPECT_EQ(mismatches, 0) << "pixels of " << c << " differ from the engine's drawing";
+}
+
+TEST_F(ConversionTest, SmoothedDatabaseMatchesTheFontEngine)
+{
+    const auto input = Input("DejaVu Sans", "12");
+    std::string dbName = "previous";
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    EXPECT_EQ(dbName, "DejaVu Sans12");
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{"DejaVu Sans12.PDB"});
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_EQ(host.smoothingCalls, std::vector<bool>{true});
+    EXPECT_EQ(host.statuses, std::vector<std::string>{"Processing..."});
+
+    const Database db("DejaVu Sans12.PDB");
+    EXPECT_EQ(db.file.Name, dbName);
+    EXPECT_EQ(db.file.DbType, 0x4C426674u);   // "LBft"
+    EXPECT_EQ(db.file.Creator, 0x4C54424Bu);  // "LTBK"
+    EXPECT_EQ(db.file.Version, 3);
+    EXPECT_EQ(db.file.ModificationNumber, 1u);
+    EXPECT_NE(db.file.CreationDate, 0);
+    EXPECT_GE(db.file.ModificationDate, db.file.CreationDate);
+    EXPECT_EQ(db.file.AppInfo.Size(), 0);
+    EXPECT_EQ(db.file.SortInfo.Size(), 0);
+    ASSERT_EQ(db.file.RecordCount(), 224);
+    for (const auto& record : db.file.Records)
+        EXPECT_EQ(record.Attributes, 0);
+
+    ReferenceCanvas reference(input);
+    auto& canvas = reference.canvas;
+    const auto pairs = EnginePairs(canvas);
+    ASSERT_GT(NonZeroPairs(pairs), 0);
+    EXPECT_EQ(db.file.Records[0].Size, 1354 + 2 * NonZeroPairs(pairs));
+
+    namespace off = fontconv::FontHeaderOffsets;
+    platform::TextMetric metrics;
+    ASSERT_TRUE(canvas.GetTextMetrics(metrics));
+    EXPECT_EQ(db.HeaderByte(off::FormatVersion), 3);
+    EXPECT_EQ(db.HeaderByte(off::PointSize), 12);
+    EXPECT_EQ(db.HeaderByte(off::Italic), 0);
+    EXPECT_EQ(db.HeaderByte(off::Bold), 0);
+    EXPECT_EQ(db.HeaderByte(off::LineHeight), canvas.TextHeight("AOVX/"));
+    EXPECT_EQ(db.HeaderByte(off::Ascent), metrics.tmAscent);
+    EXPECT_EQ(db.HeaderByte(off::ExternalLeading), metrics.tmExternalLeading);
+
+    for (int c = 32; c <= 255; ++c) {
+        EXPECT_EQ(db.Unsigned(off::AdvanceWidths, c), canvas.TextWidth(Char(c)) & 0xFF) << c;
+        EXPECT_EQ(db.Signed(off::LeftBearings, c), EngineWidths(canvas, c).a) << c;
+    }
+    EXPECT_EQ(db.Signed(off::TopOffsets, ' '), 0);
+
+    // Record 1 is '!', the first character after the space; every glyph matches the engine's drawing.
+    EXPECT_EQ(db.GlyphOf('!').width, EngineWidths(canvas, '!').b);
+    bool someGrey = false;
+    for (int c = 33; c <= 255; ++c) {
+        ExpectGlyphMatchesEngine(db, reference, c);
+        for (int value : db.GlyphOf(c).pixels)
+            someGrey = someGrey || (value > 0 && value < 15);
+    }
+    EXPECT_TRUE(someGrey);
+
+    // Inked rows: x stands on the baseline (the ascent), capitals reach higher, the dot lower.
+    const auto bottom = [&](int c) { return db.Signed(off::TopOffsets, c) + db.GlyphOf(c).height; };
+    EXPECT_NEAR(bottom('x'), metrics.tmAscent, 1);
+    EXPECT_LT(db.Signed(off::TopOffsets, 'X'), db.Signed(off::TopOffsets, 'x'));
+    EXPECT_LT(db.Signed(off::TopOffsets, 'x'), db.Signed(off::TopOffsets, '.'));
+    EXPECT_GT(bottom('p'), bottom('x'));
+
+    // The no-break space (0xA0 in the Western code page) is blank: every row of its render bitmap,
+    // counted from 4 rows above the cell, white.
+    const Glyph blank = db.GlyphOf(0xA0);
+    const int margin = std::max(-db.Signed(off::LeftBearings, 0xA0), 4);
+    EXPECT_EQ(db.Signed(off::TopOffsets, 0xA0), -4);
+    EXPECT_EQ(blank.height, 2 * margin + canvas.TextHeight(Char(0xA0)));
+    EXPECT_EQ(std::count(blank.pixels.begin(), blank.pixels.end(), 0), static_cast<long>(blank.pixels.size()));
+}
+
+TEST_F(ConversionTest, ProgressStepsOncePerCharacterThenResets)
+{
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(Input("DejaVu Sans Mono", "8"), host, dbName));
+    EXPECT_EQ(host.progressMax, std::vector<int>{225});
+    ASSERT_EQ(host.positions.size(), 1u);
+    EXPECT_EQ(host.positions[0].position, 0);
+    EXPECT_EQ(host.positions[0].stepsBefore, 224);
+    EXPECT_EQ(host.steps, 224);
+}
+
+TEST_F(ConversionTest, UnsmoothedGlyphsAreBlackOrWhite)
+{
+    auto input = Input("Liberation Serif", "14");
+    input.smoothingEnabled = false;
+    input.bold = true;
+    input.italic = true;
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    EXPECT_EQ(host.smoothingCalls, std::vector<bool>{false});
+    EXPECT_EQ(dbName, "Liberation Serif14BI");
+    const Database db(dbName + ".PDB");
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::Italic), 1);
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::Bold), 1);
+    int black = 0;
+    for (int c = 33; c <= 255; ++c)
+        for (int value : db.GlyphOf(c).pixels) {
+            ASSERT_TRUE(value == 0 || value == 15) << "character " << c << " has grey " << value;
+            black += value == 15;
+        }
+    EXPECT_GT(black, 0);
+}
+
+// A left bearing beyond the 4-pixel margin (A > 4) and one below -4: the black box is still read
+// whole, from the glyph's left edge, and nothing outside the render bitmap is touched.
+TEST_F(ConversionTest, LargeBearingsKeepTheWholeBlackBox)
+{
+    const auto input = Input("DejaVu Serif", "48");
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    const Database db(dbName + ".PDB");
+    ReferenceCanvas reference(input);
+    int beyond = 0, negative = 0;
+    for (int c = 33; c <= 255; ++c) {
+        const int a = db.Signed(fontconv::FontHeaderOffsets::LeftBearings, c);
+        if (a > 4 || a < -4) {
+            beyond += a > 4;
+            negative += a < -4;
+            ExpectGlyphMatchesEngine(db, reference, c);
+        }
+    }
+    EXPECT_GT(beyond, 0);
+    EXPECT_GT(negative, 0);
+}
+
+struct DiagnosticCase {
+    const char* name;
+    const char* font;
+    bool hasPairs;
+};
+
+class DiagnosticFiles : public ConversionTest, public testing::WithParamInterface<DiagnosticCase> {};
+
+TEST_P(DiagnosticFiles, TestModeWritesKerningAndAbcLines)
+{
+    auto input = Input(GetParam().font, "12");
+    input.testMode = true;
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    ReferenceCanvas reference(input);
+    auto& canvas = reference.canvas;
+
+    const auto pairs = EnginePairs(canvas);
+    EXPECT_EQ(NonZeroPairs(pairs) > 0, GetParam().hasPairs);
+    std::vector<std::string> expectedKerning;
+    for (const auto& pair : pairs)
+        if (pair.iKernAmount != 0)
+            expectedKerning.push_back(Char(pair.wFirst & 0xFF) + "(" + std::to_string(pair.wFirst) + ") " +
+                                      Char(pair.wSecond & 0xFF) + "(" + std::to_string(pair.wSecond) + ") " +
+                                      std::to_string(pair.iKernAmount));
+    const std::string kerning = ReadFileBytes("~kerning.txt");
+    EXPECT_EQ(SplitCrLfLines(kerning), expectedKerning);
+    EXPECT_EQ(kerning.empty(), !GetParam().hasPairs);
+
+    const auto abc = SplitCrLfLines(ReadFileBytes("~abc.txt"));
+    ASSERT_EQ(abc.size(), 224u);
+    for (int c = 32; c <= 255; ++c) {
+        platform::AbcWidth widths;
+        canvas.GetCharABCWidths(c, c, &widths);
+        EXPECT_EQ(abc[c - 32], Char(c) + "(" + std::to_string(c) + ") " + std::to_string(widths.abcA) + "," +
+                                   std::to_string(widths.abcB) + "," + std::to_string(widths.abcC) + ":" +
+                                   std::to_string(canvas.TextWidth(Char(c))));
+    }
+    EXPECT_EQ(abc['A' - 32].rfind("A(65) ", 0), 0u);
+
+    // Every kerning slot a character names holds one of the pairs reported for it.
+    const Database db(dbName + ".PDB");
+    namespace off = fontconv::FontHeaderOffsets;
+    const int k = NonZeroPairs(pairs);
+    ASSERT_EQ(db.file.Records[0].Size, 1354 + 2 * k);
+    int named = 0;
+    for (int c = 32; c <= 255; ++c) {
+        const int index = db.KerningIndex(c), count = db.Unsigned(off::KerningCounts, c);
+        EXPECT_EQ(index == 0, count == 0) << c;
+        ASSERT_LE(index + count - 1, k) << c;
+        named += count;
+        for (int slot = index; slot < index + count; ++slot) {
+            const std::uint8_t* bytes = db.Header() + off::KerningTable + 2 * slot;
+            const bool reported = std::any_of(pairs.begin(), pairs.end(), [&](const platform::KerningPair& p) {
+                return p.wFirst == c && p.iKernAmount != 0 && (p.wSecond & 0xFF) == bytes[0] &&
+                       (p.iKernAmount & 0xFF) == bytes[1];
+            });
+            EXPECT_TRUE(reported) << "slot " << slot << " of " << c;
+        }
+    }
+    EXPECT_LE(named, k);
+    EXPECT_EQ(named > 0, GetParam().hasPairs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, DiagnosticFiles,
+                         testing::Values(DiagnosticCase{"WithPairs", "Liberation Sans", true},
+                                         DiagnosticCase{"Monospaced", "DejaVu Sans Mono", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionTest, ExplicitSizeBuildsTheFontFromHeightAndWidth)
+{
+    auto input = Input("DejaVu Sans", "11");
+    input.useExplicitSize = true;
+    input.heightText = "20";
+    input.widthText = "8";
+    // Whatever the preview left in the record is overwritten whole.
+    fontconv::CurrentLogFont.lfFaceName = "Leftover";
+    fontconv::CurrentLogFont.lfWeight = 100;
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -20);
+    EXPECT_EQ(fontconv::CurrentLogFont.lfWidth, 8);
+    EXPECT_EQ(fontconv::CurrentLogFont.lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(fontconv::CurrentLogFont.lfWeight, platform::FW_NORMAL);
+    EXPECT_EQ(dbName, "DejaVu Sans11");
+
+    const Database db(dbName + ".PDB");
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::PointSize), 11);
+    ReferenceCanvas pointSized(input);
+    ReferenceCanvas reference(input);
+    platform::FontHandle explicitFont = platform::CreateFontIndirect(fontconv::CurrentLogFont);
+    reference.canvas.Font.SetHandle(explicitFont);
+    platform::TextMetric metrics, pointMetrics;
+    ASSERT_TRUE(reference.canvas.GetTextMetrics(metrics));
+    ASSERT_TRUE(pointSized.canvas.GetTextMetrics(pointMetrics));
+    ASSERT_NE(metrics.tmAscent, pointMetrics.tmAscent);
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::Ascent), metrics.tmAscent);
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::LineHeight), reference.canvas.TextHeight("AOVX/"));
+    for (int c : {'W', 'i', 'm'})
+        EXPECT_EQ(db.Unsigned(fontconv::FontHeaderOffsets::AdvanceWidths, c), reference.canvas.TextWidth(Char(c))) << c;
+    platform::DeleteObject(explicitFont);
+}
+
+struct CharsetCase {
+    const char* name;
+    int row;
+    int code;  // -1: looked up from the charset the engine selects
+    const char* suffix;
+};
+
+class CharsetRows : public ConversionTest, public testing::WithParamInterface<CharsetCase> {};
+
+TEST_P(CharsetRows, GiveTheReaderCodeAndTheNameSuffix)
+{
+    auto input = Input("DejaVu Sans", "8");
+    input.charsetRow = GetParam().row;
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    EXPECT_EQ(dbName, std::string("DejaVu Sans8") + GetParam().suffix);
+    int expected = GetParam().code;
+    if (expected < 0) {
+        ReferenceCanvas reference(input);
+        const int selected = reference.canvas.GetTextCharset();
+        expected = 0;
+        for (int row = 8; row >= 1; --row)
+            if (fontconv::CharsetTable[row].Charset == selected)
+                expected = fontconv::CharsetTable[row].CharsetCode;
+    }
+    const Database db(dbName + ".PDB");
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::CharsetCode), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CharsetRows,
+                         testing::Values(CharsetCase{"Default", 0, -1, ""}, CharsetCase{"Cyrillic", 2, 18, "-Cyrillic"},
+                                         CharsetCase{"Vietnamese", 8, 24, "-Vietnamese"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct BadNumberCase {
+    const char* name;
+    const char* size;
+    bool explicitSize;
+    const char* height;
+    const char* width;
+};
+
+class BadNumbers : public ConversionTest, public testing::WithParamInterface<BadNumberCase> {};
+
+TEST_P(BadNumbers, RaiseBeforeAnyDatabaseExists)
+{
+    auto input = Input("DejaVu Sans", GetParam().size);
+    input.useExplicitSize = GetParam().explicitSize;
+    input.heightText = GetParam().height;
+    input.widthText = GetParam().width;
+    std::string dbName = "previous";
+    EXPECT_THROW(fontconv::ConvertFont(input, host, dbName), platform::EConvertError);
+    EXPECT_EQ(dbName, "previous");
+    EXPECT_TRUE(WorkFiles().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadNumbers,
+                         testing::Values(BadNumberCase{"Size", "12pt", false, "0", "0"},
+                                         BadNumberCase{"EmptySize", "", false, "0", "0"},
+                                         BadNumberCase{"Height", "12", true, "tall", "8"},
+                                         BadNumberCase{"Width", "12", true, "20", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionTest, UnwritableOutputFolderRaises)
+{
+    auto input = Input("DejaVu Sans Mono", "8");
+    input.outputFolder = (folder_ / "missing").string() + "/";
+    std::string dbName;
+    EXPECT_THROW(fontconv::ConvertFont(input, host, dbName), platform::EFileError);
+    EXPECT_EQ(dbName, "DejaVu Sans Mono8");
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
+    EXPECT_TRUE(host.positions.empty());
+}
+
+}  // namespace
