@@ -236,6 +236,7 @@ Bitmap::Bitmap(const Bitmap& other)
       palette_(other.palette_),
       pixels_(other.pixels_)
 {
+    Transparent = other.Transparent;
     canvas_.BrushColor = other.canvas_.BrushColor;
 }
 
@@ -243,6 +244,7 @@ Bitmap& Bitmap::operator=(const Bitmap& other)
 {
     if (this != &other) {
         Assign(other);
+        Transparent = other.Transparent;
         canvas_.BrushColor = other.canvas_.BrushColor;
     }
     return *this;
@@ -427,7 +429,9 @@ void Canvas::Draw(int x, int y, const Bitmap& source)
     if (left >= right || top >= bottom)
         return;
 
-    const bool sameLayout = source.Format() == b.format_ && !IsPaletteFormat(b.format_);
+    const bool transparent = source.Transparent;
+    const Color skipped = source.TransparentColor();
+    const bool sameLayout = source.Format() == b.format_ && !IsPaletteFormat(b.format_) && !transparent;
     NearestIndexCache nearest(b.palette_);
     for (int ty = top; ty < bottom; ++ty) {
         const std::uint8_t* from = source.ScanLine(ty - y);
@@ -442,6 +446,8 @@ void Canvas::Draw(int x, int y, const Bitmap& source)
             unsigned value = RawPixel(from, tx - x, source.Format());
             if (IsPaletteFormat(source.Format()))
                 value = EntryColor(source.palette_, value);
+            if (transparent && value == skipped)
+                continue;
             if (IsPaletteFormat(b.format_))
                 value = unsigned(nearest.IndexOf(value));
             PutRawPixel(to, tx, b.format_, value);

@@ -68,6 +68,7 @@ public:
     // Paints the rectangle (clipped to the bitmap) with the brush colour.
     void FillRect(const Rect& rect);
     // Draws source with its top-left at (x, y), clipped, converting pixels to this bitmap's format.
+    // A Transparent source leaves the pixels of its TransparentColor() undrawn.
     void Draw(int x, int y, const Bitmap& source);
 
 private:
@@ -111,6 +112,11 @@ public:
     // ColorInvalid outside the bitmap; SetPixel outside it does nothing.
     Color Pixel(int x, int y) const;
     void SetPixel(int x, int y, Color color);  // palette formats take the nearest entry
+
+    // Drawn onto another canvas without the pixels of its transparent colour: the colour of the
+    // bottom-left pixel, as the class library's bitmaps choose it.
+    bool Transparent = false;
+    Color TransparentColor() const { return Pixel(0, height_ - 1); }
 
     // Copies size, format, palette and pixels.
     void Assign(const Bitmap& other);

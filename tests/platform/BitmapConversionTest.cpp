@@ -251,3 +251,27 @@ TEST(BitmapConversion, DrawConvertsAndClips)
         }
     }
 }
+
+TEST(BitmapConversion, TransparentDrawSkipsTheBottomLeftColour)
+{
+    for (PixelFormat format : {PixelFormat::Bits8, PixelFormat::Bits24}) {
+        SCOPED_TRACE(BitsPerPixel(format));
+        Bitmap logo(2, 2, format);
+        logo.GetCanvas().BrushColor = ColorBlack;
+        logo.GetCanvas().FillRect({0, 1, 1, 2});  // bottom-left: the transparent colour
+        logo.SetPixel(1, 0, ColorBlack);
+        logo.Transparent = true;
+        EXPECT_EQ(logo.TransparentColor(), ColorBlack);
+
+        Bitmap target(3, 2, PixelFormat::Bits24);
+        target.GetCanvas().BrushColor = RgbColor(0, 0, 255);
+        target.GetCanvas().FillRect({0, 0, 3, 2});
+        target.GetCanvas().Draw(1, 0, logo);
+        const Color blue = RgbColor(0, 0, 255);
+        EXPECT_EQ(Colours(target), (std::vector<Color>{blue, ColorWhite, blue, blue, blue, ColorWhite}));
+
+        logo.Transparent = false;
+        target.GetCanvas().Draw(1, 0, logo);
+        EXPECT_EQ(Colours(target), (std::vector<Color>{blue, ColorWhite, ColorBlack, blue, ColorBlack, ColorWhite}));
+    }
+}
