@@ -21,8 +21,8 @@ class FontEngine : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/fontengine-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "fontengine-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         folder_ = pattern;
         setenv("KWOX_SMOOTHING_FILE", (folder_ / "fontsmoothing").c_str(), 1);
         unsetenv("LC_ALL");

@@ -1,0 +1,189 @@
+#include "platform/SystemParameters.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace platform;
+
+namespace {
+
+// Each test has a settings path of its own in a fresh folder; the file is not there until written.
+class SystemParameters : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+        std::string pattern = (std::filesystem::temp_directory_path() / "smoothing-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        file_ = folder_ / "settings" / "fontsmoothing";
+        setenv("KWOX_SMOOTHING_FILE", file_.c_str(), 1);
+        ReloadFontSmoothingSettings();
+    }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(folder_);
+        unsetenv("XDG_CONFIG_HOME");
+        for (const auto& [name, value] : saved_)
+            setenv(name.c_str(), value.c_str(), 1);
+    }
+
+    void WriteFile(const std::string& content)
+    {
+        std::filesystem::create_directories(file_.parent_path());
+        std::ofstream(file_, std::ios::binary) << content;
+    }
+    std::string ReadFile() const
+    {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    static std::int32_t Smoothing()
+    {
+        std::int32_t value = -7;
+        EXPECT_NE(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 1, &value, 0), 0);
+        return value;
+    }
+    static std::uint32_t Type()
+    {
+        std::uint32_t value = 77;
+        EXPECT_NE(SystemParametersInfoA(SPI_GETFONTSMOOTHINGTYPE, 0, &value, 0), 0);
+        return value;
+    }
+    static int SetType(std::uintptr_t type, unsigned flags)
+    {
+        return SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<void*>(type), flags);
+    }
+
+    std::filesystem::path folder_, file_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+}  // namespace
+
+TEST_F(SystemParameters, WithoutFileSmoothingIsOnWithClearType)
+{
+    EXPECT_EQ(Smoothing(), 1);
+    EXPECT_EQ(Type(), FE_FONTSMOOTHINGCLEARTYPE);
+    EXPECT_TRUE(FontSmoothingEnabled());
+    EXPECT_EQ(FontSmoothingType(), FE_FONTSMOOTHINGCLEARTYPE);
+    EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+TEST_F(SystemParameters, StartValuesComeFromTheFile)
+{
+    struct Case {
+        const char* content;
+        std::int32_t smoothing;
+        std::uint32_t type;
+    } cases[] = {
+        {"FontSmoothing=0\nFontSmoothingType=1\n", 0, 1},
+        {"FontSmoothingType=1\r\nFontSmoothing=1\r\n", 1, 1},
+        {"FontSmoothing=0\n", 0, 2},
+        {"", 1, 2},
+        {"garbage\n=\nFontSmoothing\n", 1, 2},
+        {"FontSmoothing=7\nFontSmoothingType=3\n", 1, 2},      // out of range: the defaults
+        {"FontSmoothing=-1\nFontSmoothingType=01x\n", 1, 2},   // not numbers
+        {"FontSmoothing=0\nFontSmoothingType=99999999999999999999\n", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        WriteFile(c.content);
+        ReloadFontSmoothingSettings();
+        EXPECT_EQ(Smoothing(), c.smoothing);
+        EXPECT_EQ(Type(), c.type);
+    }
+    // An oversized file is not taken at all.
+    WriteFile("FontSmoothing=0\n" + std::string(10000, '#'));
+    ReloadFontSmoothingSettings();
+    EXPECT_EQ(Smoothing(), 1);
+}
+
+TEST_F(SystemParameters, SetWithoutUpdateChangesTheProcessValueOnly)
+{
+    EXPECT_NE(SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, SPIF_SENDCHANGE), 0);
+    EXPECT_NE(SetType(FE_FONTSMOOTHINGSTANDARD, 0), 0);
+    EXPECT_EQ(Smoothing(), 0);
+    EXPECT_EQ(Type(), FE_FONTSMOOTHINGSTANDARD);
+    EXPECT_FALSE(FontSmoothingEnabled());
+    EXPECT_FALSE(std::filesystem::exists(file_));
+    ReloadFontSmoothingSettings();  // a new process starts from the (missing) file again
+    EXPECT_EQ(Smoothing(), 1);
+    EXPECT_EQ(Type(), FE_FONTSMOOTHINGCLEARTYPE);
+}
+
+TEST_F(SystemParameters, UpdateIniFileKeepsTheValuesForTheNextStart)
+{
+    struct Step {
+        unsigned action;
+        unsigned uiParam;
+        std::uintptr_t pvParam;
+        unsigned flags;
+        std::int32_t smoothingAfterRestart;
+        std::uint32_t typeAfterRestart;
+    } steps[] = {
+        {SPI_SETFONTSMOOTHING, 0, 0, SPIF_UPDATEINIFILE, 0, 2},
+        {SPI_SETFONTSMOOTHINGTYPE, 0, 1, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE, 0, 1},
+        {SPI_SETFONTSMOOTHING, 1, 0, 0, 0, 1},  // not written: the restart still finds it off
+        {SPI_SETFONTSMOOTHING, 1, 0, SPIF_UPDATEINIFILE, 1, 1},
+        {SPI_SETFONTSMOOTHINGTYPE, 0, 2, SPIF_UPDATEINIFILE, 1, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << std::hex << s.action << " " << s.uiParam << " " << s.pvParam);
+        EXPECT_NE(SystemParametersInfoA(s.action, s.uiParam, reinterpret_cast<void*>(s.pvParam), s.flags), 0);
+        ReloadFontSmoothingSettings();
+        EXPECT_EQ(Smoothing(), s.smoothingAfterRestart);
+        EXPECT_EQ(Type(), s.typeAfterRestart);
+    }
+    EXPECT_TRUE(std::filesystem::exists(file_));
+    EXPECT_FALSE(std::filesystem::exists(file_.string() + ".new"));
+}
+
+TEST_F(SystemParameters, RefusesUnknownActionsBadTypesAndMissingBuffers)
+{
+    EXPECT_EQ(SystemParametersInfoA(0x1234, 0, nullptr, SPIF_UPDATEINIFILE), 0);
+    EXPECT_EQ(SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, nullptr, 0), 0);
+    EXPECT_EQ(SystemParametersInfoA(SPI_GETFONTSMOOTHINGTYPE, 0, nullptr, 0), 0);
+    for (std::uintptr_t bad : {std::uintptr_t(0), std::uintptr_t(3), std::uintptr_t(0x100000001)})
+        EXPECT_EQ(SetType(bad, SPIF_UPDATEINIFILE), 0) << bad;
+    EXPECT_EQ(Type(), FE_FONTSMOOTHINGCLEARTYPE);
+    EXPECT_FALSE(std::filesystem::exists(file_));
+}
+
+TEST_F(SystemParameters, UnwritableFileIsReportedAndTheProcessValueStays)
+{
+    // The settings path names a folder: nothing can be written there.
+    std::filesystem::create_directories(file_);
+    EXPECT_EQ(SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, SPIF_UPDATEINIFILE), 0);
+    EXPECT_EQ(Smoothing(), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(file_));
+}
+
+TEST_F(SystemParameters, DefaultFileLivesInTheConfigurationFolder)
+{
+    unsetenv("KWOX_SMOOTHING_FILE");
+    setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
+    ReloadFontSmoothingSettings();
+    EXPECT_NE(SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, SPIF_UPDATEINIFILE), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "config" / "ebook-tools" / "fontsmoothing"));
+
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", (folder_ / "home").c_str(), 1);
+    ReloadFontSmoothingSettings();
+    EXPECT_EQ(Smoothing(), 1);  // nothing there yet
+    EXPECT_NE(SetType(FE_FONTSMOOTHINGSTANDARD, SPIF_UPDATEINIFILE), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder_ / "home" / ".config" / "ebook-tools" / "fontsmoothing"));
+}
