@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/Exception.h"
 
@@ -250,6 +251,36 @@ Bitmap& Bitmap::operator=(const Bitmap& other)
     return *this;
 }
 
+Bitmap::Bitmap(Bitmap&& other) noexcept
+{
+    TakeOver(std::move(other));
+    Transparent = other.Transparent;
+    canvas_.BrushColor = other.canvas_.BrushColor;
+}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
+{
+    if (this != &other) {
+        TakeOver(std::move(other));
+        Transparent = other.Transparent;
+        canvas_.BrushColor = other.canvas_.BrushColor;
+    }
+    return *this;
+}
+
+void Bitmap::TakeOver(Bitmap&& other) noexcept
+{
+    if (this == &other)
+        return;
+    width_ = std::exchange(other.width_, 0);
+    height_ = std::exchange(other.height_, 0);
+    format_ = std::exchange(other.format_, PixelFormat::Bits24);
+    rowBytes_ = std::exchange(other.rowBytes_, 0);
+    palette_ = std::exchange(other.palette_, {});
+    savedPalette_ = std::exchange(other.savedPalette_, {});
+    pixels_ = std::exchange(other.pixels_, {});
+}
+
 void Bitmap::Assign(const Bitmap& other)
 {
     if (this == &other)
@@ -420,8 +451,11 @@ void Canvas::FillRect(const Rect& rect)
 void Canvas::Draw(int x, int y, const Bitmap& source)
 {
     Bitmap& b = bitmap_;
-    if (&source == &b)
+    if (&source == &b) {  // drawing onto itself reads the picture as it was
+        const Bitmap copy(source);
+        Draw(x, y, copy);
         return;
+    }
     const int left = std::max(x, 0);
     const int top = std::max(y, 0);
     const long right = std::min<long>(long(x) + source.Width(), b.width_);

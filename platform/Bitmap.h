@@ -81,6 +81,9 @@ public:
     Bitmap(int width, int height, PixelFormat format = PixelFormat::Bits24);
     Bitmap(const Bitmap& other);
     Bitmap& operator=(const Bitmap& other);
+    // Moves leave the other bitmap empty (0 x 0, 24 bits); each keeps its own canvas.
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -131,6 +134,8 @@ public:
 
 private:
     friend class Canvas;
+    // Assign that steals the other's pixels.
+    void TakeOver(Bitmap&& other) noexcept;
     // Palette kept while in a format without one.
     Palette savedPalette_;
     void Reallocate(int width, int height, PixelFormat format);

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -370,8 +371,11 @@ Bitmap ReadBmp(const std::vector<std::uint8_t>& data) { return ReadBmp(data.data
 
 Bitmap LoadBmpFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(path, error))
+        in.open(path, std::ios::binary);
+    if (!in.is_open())
         throw EFileError("Cannot open file " + path);
     in.seekg(0, std::ios::end);
     const std::streamoff length = in.tellg();
@@ -442,9 +446,9 @@ void SaveBmpFile(const Bitmap& bitmap, const std::string& path)
     }
 }
 
-void Bitmap::LoadFromFile(const std::string& path) { Assign(LoadBmpFile(path)); }
+void Bitmap::LoadFromFile(const std::string& path) { TakeOver(LoadBmpFile(path)); }
 
-void Bitmap::LoadFromBuffer(const std::uint8_t* data, std::size_t size) { Assign(ReadBmp(data, size)); }
+void Bitmap::LoadFromBuffer(const std::uint8_t* data, std::size_t size) { TakeOver(ReadBmp(data, size)); }
 
 void Bitmap::SaveToFile(const std::string& path) const { SaveBmpFile(*this, path); }
 

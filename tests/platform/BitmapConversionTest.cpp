@@ -275,3 +275,32 @@ TEST(BitmapConversion, TransparentDrawSkipsTheBottomLeftColour)
         EXPECT_EQ(Colours(target), (std::vector<Color>{blue, ColorWhite, ColorBlack, blue, ColorBlack, ColorWhite}));
     }
 }
+
+TEST(BitmapConversion, MoveHandsOverThePictureAndKeepsEachCanvas)
+{
+    Bitmap source(3, 2, PixelFormat::Bits8);
+    source.SetPalette(SixColours());
+    source.SetPixel(1, 1, RgbColor(10, 10, 200));
+    const std::vector<Color> colours = Colours(source);
+
+    Bitmap moved(std::move(source));
+    EXPECT_EQ(Colours(moved), colours);
+    EXPECT_EQ(moved.GetPalette().size(), 256u);
+    EXPECT_TRUE(source.Empty());  // NOLINT(bugprone-use-after-move): the moved-from state is defined
+
+    Bitmap target(1, 1);
+    target = std::move(moved);
+    EXPECT_EQ(Colours(target), colours);
+    target.GetCanvas().BrushColor = ColorBlack;
+    target.GetCanvas().FillRect({0, 0, 1, 1});
+    EXPECT_EQ(target.Pixel(0, 0), ColorBlack);
+}
+
+TEST(BitmapConversion, DrawOntoItselfReadsThePictureAsItWas)
+{
+    Bitmap b(3, 1, PixelFormat::Bits24);
+    b.SetPixel(0, 0, RgbColor(1, 1, 1));
+    b.SetPixel(1, 0, RgbColor(2, 2, 2));
+    b.GetCanvas().Draw(1, 0, b);
+    EXPECT_EQ(Colours(b), (std::vector<Color>{RgbColor(1, 1, 1), RgbColor(1, 1, 1), RgbColor(2, 2, 2)}));
+}

@@ -123,6 +123,8 @@ TEST(BmpFile, FileErrors)
 {
     TempFolder folder;
     EXPECT_THROW(LoadBmpFile(folder.File("missing.bmp")), EFileError);
+    std::filesystem::create_directory(folder.File("folder.bmp"));
+    EXPECT_THROW(LoadBmpFile(folder.File("folder.bmp")), EFileError);
     EXPECT_THROW(SaveBmpFile(Bitmap(1, 1), folder.File("no-folder/picture.bmp")), EFileError);
 
     // A bad file leaves the bitmap as it was.
