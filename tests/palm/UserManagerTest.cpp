@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "palm/PalmDesktopFixture.h"
+#include "palm/kwoPalmInstall.h"
+#include "palm/kwoUserData.h"
+#include "palm/kwoUserManager.h"
+#include "palm/kwoWTypes.h"
+#include "platform/TStrings.h"
+
+namespace {
+
+using palmtest::PalmDesktopTest;
+
+// A userdata.dll played by the test: it logs every call and answers from the table below.
+struct FakeDesktop {
+    std::int16_t count = 0;
+    std::vector<std::string> names;
+    std::vector<std::int16_t> sizeLeft;  // what UmGetUserName leaves in Size; -1: the name's length
+    std::vector<std::string> calls;
+    std::vector<std::pair<std::string, std::string>> installs;
+};
+FakeDesktop fake;
+
+std::int16_t FakeUserCount() {
+    fake.calls.push_back("count");
+    return fake.count;
+}
+std::int32_t FakeUserID(std::int32_t index, std::uint32_t* id) {
+    fake.calls.push_back("id " + std::to_string(index));
+    *id = 500 + static_cast<std::uint32_t>(index);
+    return 0;
+}
+std::int32_t FakeUserName(std::uint32_t id, char* buffer, std::int16_t* size) {
+    fake.calls.push_back("name " + std::to_string(id));
+    const size_t i = id - 500;
+    const std::string& name = fake.names.at(i);
+    std::memcpy(buffer, name.data(), std::min<size_t>(name.size(), static_cast<size_t>(*size)));
+    *size = fake.sizeLeft.at(i) == -1 ? static_cast<std::int16_t>(name.size()) : fake.sizeLeft.at(i);
+    return 0;
+}
+std::int32_t FakeInstall(const char* user, const char* file) {
+    fake.installs.emplace_back(user, file);
+    return 42;
+}
+
+class UserManagerFake : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fake = FakeDesktop();
+        palm::UmGetUserCount = FakeUserCount;
+        palm::UmGetUserID = FakeUserID;
+        palm::UmGetUserName = FakeUserName;
+        palm::PltInstallFile = FakeInstall;
+    }
+    void TearDown() override {
+        palm::UmGetUserCount = nullptr;
+        palm::UmGetUserID = nullptr;
+        palm::UmGetUserName = nullptr;
+        palm::PltInstallFile = nullptr;
+    }
+};
+
+TEST_F(UserManagerFake, ListsTheUsersInTheLibrarysOrder) {
+    struct Case {
+        const char* name;
+        std::int16_t count;
+        std::vector<std::string> names;
+        std::vector<std::int16_t> sizeLeft;
+        std::vector<std::string> listed;
+        std::vector<std::string> calls;
+    };
+    const std::string hundred(100, 'h');
+    const Case cases[] = {
+        {"no user", 0, {}, {}, {}, {"count"}},
+        {"two users", 2, {"Ann", "Bob"}, {-1, -1}, {"Ann", "Bob"}, {"count", "id 0", "name 500", "id 1", "name 501"}},
+        {"size 5 of a longer buffer", 1, {"Alice and more"}, {5}, {"Alice"}, {"count", "id 0", "name 500"}},
+        {"size 100: the whole buffer", 1, {hundred}, {100}, {hundred}, {"count", "id 0", "name 500"}},
+        {"size above 100 is taken as 100", 1, {hundred}, {300}, {hundred}, {"count", "id 0", "name 500"}},
+        {"size 0 and below give empty names", 2, {"Zed", "Yan"}, {0, -5}, {"", ""},
+         {"count", "id 0", "name 500", "id 1", "name 501"}},
+        {"a size that counts the closing zero", 1, {std::string("Ann\0", 4)}, {4}, {"Ann"}, {"count", "id 0", "name 500"}},
+        {"a negative count", -3, {}, {}, {}, {"count"}},
+    };
+    for (const Case& c : cases) {
+        fake = FakeDesktop();
+        fake.count = c.count;
+        fake.names = c.names;
+        fake.sizeLeft = c.sizeLeft;
+        palm::TkwoUserManager users;
+        platform::TStringVector list;
+        list.Items = {"left over"};
+        EXPECT_EQ(users.GetUserList(list), c.count) << c.name;
+        EXPECT_EQ(list.Items, c.listed) << c.name;
+        EXPECT_EQ(list.UpdateDepth, 0) << c.name << ": the update bracket is closed";
+        EXPECT_EQ(fake.calls, c.calls) << c.name << ": the count is asked once, the result read from the cache";
+    }
+}
+
+TEST_F(UserManagerFake, AsksForTheCountOnceUnlessItIsMinusOne) {
+    palm::TkwoUserManager users;
+    EXPECT_EQ(users.CachedUserCount, -1);
+    fake.count = 3;
+    EXPECT_EQ(users.UserCount(), 3);
+    fake.count = 7;  // users added later are not seen
+    EXPECT_EQ(users.UserCount(), 3);
+    EXPECT_EQ(fake.calls, std::vector<std::string>({"count"}));
+
+    palm::TkwoUserManager unknown;
+    fake = FakeDesktop();
+    fake.count = -1;
+    platform::TStringVector list;
+    list.Items = {"x"};
+    EXPECT_EQ(unknown.GetUserList(list), -1);
+    EXPECT_TRUE(list.Items.empty());
+    EXPECT_EQ(unknown.UserCount(), -1);
+    EXPECT_EQ(fake.calls, std::vector<std::string>({"count", "count", "count"}));
+}
+
+TEST_F(UserManagerFake, EntryPointsThatAreNotBoundAreNotCalled) {
+    fake.count = 2;
+    fake.names = {"a", "b"};
+    fake.sizeLeft = {-1, -1};
+    palm::UmGetUserName = nullptr;
+    palm::TkwoUserManager users;
+    platform::TStringVector list;
+    EXPECT_EQ(users.GetUserList(list), 2);
+    EXPECT_TRUE(list.Items.empty());
+    EXPECT_EQ(fake.calls, std::vector<std::string>({"count"}));
+
+    palm::UmGetUserCount = nullptr;
+    palm::TkwoUserManager none;
+    EXPECT_EQ(none.UserCount(), 0);
+    EXPECT_EQ(none.CachedUserCount, 0);
+}
+
+TEST_F(UserManagerFake, InstallPassesUserThenFile) {
+    palm::TkwoPalmInstall install;
+    EXPECT_EQ(install.Install(), 42);  // both empty
+    install.SetUserName("Ann");
+    install.SetFileName("Font.PDB");
+    EXPECT_EQ(install.Install(), 42);
+    EXPECT_EQ(fake.installs, (std::vector<std::pair<std::string, std::string>>{{"", ""}, {"Ann", "Font.PDB"}}));
+    palm::PltInstallFile = nullptr;
+    EXPECT_EQ(install.Install(), palm::TkwoPalmInstall::InstallNotAvailable);
+    EXPECT_EQ(fake.installs.size(), 2u);
+}
+
+// The same through the stand-in Palm Desktop.
+TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
+    const std::string palmFolder = Folder("Palm");
+    InstallAll(palmFolder);
+    const std::string hundred(100, 'c');
+    palmtest::WriteText(palmFolder + "/users.txt", "Alice\r\nBob Smith\n\n" + hundred + "\n");
+    SetHotSyncPath(palmFolder + "/HotSync.exe");
+    palm::InitPalmDesktopLibraries();
+    ASSERT_TRUE(palm::PalmDesktopPresent);
+
+    palm::TkwoUserManager users;
+    platform::TStringVector list;
+    EXPECT_EQ(users.GetUserList(list), 3);
+    EXPECT_EQ(list.Items, (std::vector<std::string>{"Alice", "Bob Smith", hundred}));
+
+    palmtest::WriteText(Folder("Font.PDB"), "font bytes");
+    struct Case {
+        const char* name;
+        std::string user, file;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"known user", "Bob Smith", Folder("Font.PDB"), true},
+        {"unknown user", "Carol", Folder("Font.PDB"), false},
+        {"user name leading out of the root", "..", Folder("Font.PDB"), false},
+        {"missing file", "Alice", Folder("Missing.PDB"), false},
+    };
+    for (const Case& c : cases) {
+        palm::TkwoPalmInstall install;
+        install.SetUserName(c.user);
+        install.SetFileName(c.file);
+        const std::int32_t result = install.Install();
+        const std::string queued = palmFolder + "/" + c.user + "/Install/" + std::filesystem::path(c.file).filename().string();
+        if (c.queued) {
+            EXPECT_EQ(result, 0) << c.name;
+            EXPECT_EQ(palmtest::ReadBytes(queued), palmtest::ReadBytes(c.file)) << c.name;
+        } else {
+            EXPECT_LT(result, 0) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(queued)) << c.name;
+        }
+    }
+}
+
+TEST_F(PalmDesktopTest, NoUsersWithoutAUserList) {
+    InstallAll(Folder("Palm"));
+    SetHotSyncPath(Folder("Palm") + "/HotSync.exe");
+    palm::InitPalmDesktopLibraries();
+    palm::TkwoUserManager users;
+    platform::TStringVector list;
+    list.Items = {"stale"};
+    EXPECT_EQ(users.GetUserList(list), 0);
+    EXPECT_TRUE(list.Items.empty());
+}
+
+}  // namespace
