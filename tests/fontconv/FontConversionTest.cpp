@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include "fontconv/FontConversion.h"
@@ -17,6 +18,7 @@
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
 #include "platform/Process.h"
+#include "platform/StringList.h"
 #include "platform/SystemParameters.h"
 
 namespace {
@@ -185,8 +187,9 @@ Glyph ReadGlyph(const palm::TkwoPdbRecord& record, int c)
         const std::uint8_t* row = p + 16 + y * glyph.rowBytes;
         for (int x = 0; x < glyph.width; ++x)
             glyph.pixels.push_back(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
-        if (glyph.width % 2 == 1)
+        if (glyph.width % 2 == 1) {
             EXPECT_EQ(row[pixelBytes - 1] & 0x0F, 0) << "low nibble after the last pixel of " << c << " row " << y;
+        }
         for (int i = pixelBytes; i < glyph.rowBytes; ++i)
             EXPECT_EQ(row[i], 0xFF) << "padding of " << c << " row " << y;
     }
@@ -567,5 +570,201 @@ TEST_F(ConversionTest, UnwritableOutputFolderRaises)
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
     EXPECT_TRUE(host.positions.empty());
 }
+
+// The grey levels the engine draws with: 255 - 17 q for q = 0 .. 15, darkest first.
+std::vector<std::string> EngineGreyKeys()
+{
+    std::vector<std::string> keys;
+    for (int q = 15; q >= 0; --q) {
+        char key[8];
+        std::snprintf(key, sizeof key, "%3d", 255 - 17 * q);
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+struct CalibrationCase {
+    const char* name;
+    bool smoothing;
+    bool succeeds;
+    std::vector<std::string> levels;  // empty: the engine's 16 greys
+    bool allSizes;                    // drawn up to 32 points
+};
+
+class Calibration : public ConversionTest, public testing::WithParamInterface<CalibrationCase> {};
+
+TEST_P(Calibration, FindsTheLevelsOfTheSample)
+{
+    host.SetFontSmoothing(GetParam().smoothing);
+    platform::Bitmap bitmap;
+    platform::TextCanvas canvas(bitmap);
+    canvas.Font.SetName("DejaVu Serif");
+    platform::StringList levels(true);
+    int lastSize = 0;
+    EXPECT_EQ(fontconv::CalibrateGreyLevels(bitmap, canvas, levels, lastSize), GetParam().succeeds);
+    EXPECT_EQ(levels.Strings(), GetParam().levels.empty() ? EngineGreyKeys() : GetParam().levels);
+    if (GetParam().allSizes) {
+        EXPECT_EQ(lastSize, 32);
+    } else {
+        EXPECT_TRUE(lastSize >= 16 && lastSize <= 32) << lastSize;
+    }
+    EXPECT_EQ(canvas.Font.Size(), lastSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Smoothing, Calibration,
+    testing::Values(CalibrationCase{"On", true, true, {}, false},
+                    // Black and white at every size; 1 to 14 stand in for the missing greys.
+                    CalibrationCase{"Off", false, true, {"  0", "  1", "  2", "  3", "  4", "  5", "  6", "  7", "  8",
+                                                          "  9", " 10", " 11", " 12", " 13", " 14", "255"},
+                                    true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A TrueType font of one family whose every glyph is empty: the sample draws nothing but white.
+class BlankFont {
+public:
+    static constexpr const char* Family = "Kwox Blank Probe";
+
+    explicit BlankFont(const std::filesystem::path& path)
+    {
+        std::ofstream(path, std::ios::binary) << Build();
+        EXPECT_TRUE(FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str())));
+    }
+
+private:
+    using Bytes = std::string;
+    static void U16(Bytes& b, int v) { b += char((v >> 8) & 0xFF), b += char(v & 0xFF); }
+    static void U32(Bytes& b, std::uint32_t v) { U16(b, int(v >> 16)), U16(b, int(v & 0xFFFF)); }
+
+    static Bytes Build()
+    {
+        constexpr int UnitsPerEm = 1000, Advance = 500, Glyphs = 2;
+        std::vector<std::pair<std::string, Bytes>> tables;
+
+        Bytes cmap;  // one format 4 subtable (Windows, Unicode BMP): 0x20 .. 0x7E -> glyph 1
+        U16(cmap, 0), U16(cmap, 1), U16(cmap, 3), U16(cmap, 1), U32(cmap, 12);
+        U16(cmap, 4), U16(cmap, 32), U16(cmap, 0);       // format, length, language
+        U16(cmap, 4), U16(cmap, 4), U16(cmap, 1), U16(cmap, 0);  // 2 segments, search fields
+        U16(cmap, 0x7E), U16(cmap, 0xFFFF), U16(cmap, 0);  // end codes, pad
+        U16(cmap, 0x20), U16(cmap, 0xFFFF);                // start codes
+        U16(cmap, 1 - 0x20), U16(cmap, 1);                 // id deltas
+        U16(cmap, 0), U16(cmap, 0);                        // id range offsets
+        tables.push_back({"cmap", cmap});
+
+        tables.push_back({"glyf", Bytes(4, '\0')});  // no outline: loca gives every glyph length 0
+
+        Bytes head;
+        U32(head, 0x00010000), U32(head, 0x00010000), U32(head, 0), U32(head, 0x5F0F3CF5);
+        U16(head, 0x000B), U16(head, UnitsPerEm);
+        head += Bytes(16, '\0');  // created, modified
+        U16(head, 0), U16(head, 0), U16(head, 0), U16(head, 0);  // bounding box
+        U16(head, 0), U16(head, 8), U16(head, 2), U16(head, 0), U16(head, 0);  // style .. loca format 0
+        tables.push_back({"head", head});
+
+        Bytes hhea;
+        U32(hhea, 0x00010000), U16(hhea, 800), U16(hhea, -200 & 0xFFFF), U16(hhea, 0), U16(hhea, Advance);
+        U16(hhea, 0), U16(hhea, 0), U16(hhea, 0), U16(hhea, 1), U16(hhea, 0), U16(hhea, 0);
+        hhea += Bytes(8, '\0');
+        U16(hhea, 0), U16(hhea, Glyphs);
+        tables.push_back({"hhea", hhea});
+
+        Bytes hmtx;
+        for (int g = 0; g < Glyphs; ++g)
+            U16(hmtx, Advance), U16(hmtx, 0);
+        tables.push_back({"hmtx", hmtx});
+
+        Bytes loca;
+        for (int g = 0; g <= Glyphs; ++g)
+            U16(loca, 0);
+        tables.push_back({"loca", loca});
+
+        Bytes maxp;
+        U32(maxp, 0x00010000), U16(maxp, Glyphs);
+        for (int field = 0; field < 13; ++field)
+            U16(maxp, field == 4 ? 2 : 0);  // maxZones 2
+        tables.push_back({"maxp", maxp});
+
+        Bytes name;  // family and subfamily, Windows platform, UTF-16BE
+        const auto utf16 = [](const std::string& text) {
+            Bytes out;
+            for (char ch : text)
+                out += '\0', out += ch;
+            return out;
+        };
+        const Bytes family = utf16(Family), style = utf16("Regular");
+        U16(name, 0), U16(name, 2), U16(name, 6 + 12 * 2);
+        U16(name, 3), U16(name, 1), U16(name, 0x409), U16(name, 1), U16(name, int(family.size())), U16(name, 0);
+        U16(name, 3), U16(name, 1), U16(name, 0x409), U16(name, 2), U16(name, int(style.size())),
+            U16(name, int(family.size()));
+        name += family + style;
+        tables.push_back({"name", name});
+
+        Bytes post;
+        U32(post, 0x00030000), U32(post, 0), U16(post, -100 & 0xFFFF), U16(post, 50);
+        post += Bytes(20, '\0');
+        tables.push_back({"post", post});
+
+        Bytes font;
+        const int count = int(tables.size());
+        U32(font, 0x00010000), U16(font, count), U16(font, 128), U16(font, 3), U16(font, count * 16 - 128);
+        std::uint32_t offset = 12 + 16 * count;
+        Bytes data;
+        for (const auto& [tag, table] : tables) {
+            Bytes padded = table;
+            padded.resize((padded.size() + 3) / 4 * 4, '\0');
+            std::uint32_t sum = 0;
+            for (std::size_t i = 0; i < padded.size(); i += 4)
+                sum += std::uint32_t(std::uint8_t(padded[i])) << 24 | std::uint32_t(std::uint8_t(padded[i + 1])) << 16 |
+                       std::uint32_t(std::uint8_t(padded[i + 2])) << 8 | std::uint8_t(padded[i + 3]);
+            font += tag;
+            U32(font, sum), U32(font, offset), U32(font, std::uint32_t(table.size()));
+            offset += std::uint32_t(padded.size());
+            data += padded;
+        }
+        return font + data;
+    }
+};
+
+struct FailureCase {
+    const char* name;
+    bool smoothing;
+    bool hostKeepsSmoothingOn;
+};
+
+class CalibrationFailure : public ConversionTest, public testing::WithParamInterface<FailureCase> {};
+
+// Neither 16 greys nor black and white: the conversion gives up before any file exists.
+TEST_P(CalibrationFailure, ShowsTheMessageAndWritesNothing)
+{
+    BlankFont font(folder_ / "blank.ttf");
+    auto input = Input(BlankFont::Family, "12");
+    input.smoothingEnabled = GetParam().smoothing;
+    input.testMode = true;
+    host.keepSmoothingOn = GetParam().hostKeepsSmoothingOn;
+    std::string dbName = "previous";
+    EXPECT_FALSE(fontconv::ConvertFont(input, host, dbName));
+    EXPECT_EQ(messages.texts, std::vector<std::string>{"Can't convert font."});
+    EXPECT_EQ(dbName, "previous");
+    EXPECT_TRUE(WorkFiles().empty());
+    EXPECT_TRUE(host.progressMax.empty());
+    EXPECT_TRUE(host.positions.empty());
+    EXPECT_EQ(host.statuses, std::vector<std::string>{"Processing..."});
+
+    // The fixture font is the one drawn: the sample has width but no ink.
+    platform::Bitmap bitmap;
+    platform::TextCanvas canvas(bitmap);
+    canvas.Font.SetName(BlankFont::Family);
+    platform::StringList levels(true);
+    int lastSize = 0;
+    EXPECT_FALSE(fontconv::CalibrateGreyLevels(bitmap, canvas, levels, lastSize));
+    EXPECT_GT(canvas.TextWidth("AOVX/"), 0);
+    EXPECT_EQ(levels.Strings(), std::vector<std::string>{"255"});
+    EXPECT_EQ(lastSize, 32);
+}
+
+INSTANTIATE_TEST_SUITE_P(Smoothing, CalibrationFailure,
+                         testing::Values(FailureCase{"On", true, false}, FailureCase{"Off", false, false},
+                                         FailureCase{"LeftOnByTheHost", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
