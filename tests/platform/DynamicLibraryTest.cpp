@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/DynamicLibrary.h"
+#include "platform/Process.h"
+
+namespace {
+
+// A shared library every test machine has: the one that holds cos.
+std::string MathLibraryPath() {
+    Dl_info info{};
+    double (*cosine)(double) = std::cos;
+    if (dladdr(reinterpret_cast<void*>(cosine), &info) == 0 || info.dli_fname == nullptr) return {};
+    return info.dli_fname;
+}
+
+class DynamicLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dltest-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        start_ = platform::GetCurrentDir();
+    }
+    void TearDown() override {
+        platform::SetCurrentDir(start_);
+        std::filesystem::remove_all(folder_);
+    }
+    std::string folder_, start_;
+};
+
+TEST_F(DynamicLibraryTest, LoadsByPathAndLooksUpNames) {
+    const std::string math = MathLibraryPath();
+    ASSERT_FALSE(math.empty());
+    std::filesystem::copy_file(math, folder_ + "/userdata.dll");
+    platform::ModuleHandle module = platform::LoadLibrary(folder_ + "/userdata.dll");
+    ASSERT_NE(module, nullptr);
+    auto cosine = reinterpret_cast<double (*)(double)>(platform::GetProcAddress(module, "cos"));
+    ASSERT_NE(cosine, nullptr);
+    EXPECT_DOUBLE_EQ(cosine(0), 1.0);
+    EXPECT_EQ(platform::GetProcAddress(module, "NoSuchEntryPoint"), nullptr);
+    platform::FreeLibrary(module);
+}
+
+TEST_F(DynamicLibraryTest, ABareNameIsLookedForInTheCurrentDirectoryFirst) {
+    std::filesystem::copy_file(MathLibraryPath(), folder_ + "/sync20.dll");
+    EXPECT_EQ(platform::LoadLibrary("sync20.dll"), nullptr);  // not on the search path
+    ASSERT_TRUE(platform::SetCurrentDir(folder_));
+    platform::ModuleHandle module = platform::LoadLibrary("sync20.dll");
+    EXPECT_NE(module, nullptr);
+    platform::FreeLibrary(module);
+}
+
+TEST_F(DynamicLibraryTest, FailuresGiveNoHandle) {
+    std::filesystem::create_directory(folder_ + "/folder.dll");
+    FILE* text = fopen((folder_ + "/text.dll").c_str(), "w");
+    fputs("not a library", text);
+    fclose(text);
+    for (const std::string& name : {folder_ + "/missing.dll", folder_ + "/text.dll", folder_ + "/folder.dll",
+                                    std::string(), std::string("no-such-library.dll")})
+        EXPECT_EQ(platform::LoadLibrary(name), nullptr) << name;
+    EXPECT_EQ(platform::GetProcAddress(nullptr, "cos"), nullptr);
+    platform::FreeLibrary(nullptr);  // ignored
+}
+
+TEST_F(DynamicLibraryTest, CurrentDirectoryChangesOnlyWhenItCan) {
+    EXPECT_FALSE(platform::SetCurrentDir(""));
+    EXPECT_FALSE(platform::SetCurrentDir(folder_ + "/missing"));
+    EXPECT_EQ(platform::GetCurrentDir(), start_);
+    ASSERT_TRUE(platform::SetCurrentDir(folder_));
+    EXPECT_EQ(std::filesystem::path(platform::GetCurrentDir()), std::filesystem::canonical(folder_));
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/Registry.h"
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "registrytest-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        file_ = folder_ + "/sub/registry";
+        setenv("KWOX_REGISTRY_FILE", file_.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("KWOX_REGISTRY_FILE");
+        std::filesystem::remove_all(folder_);
+    }
+    void Write(const std::string& text) {
+        std::filesystem::create_directories(folder_ + "/sub");
+        std::ofstream(file_, std::ios::binary) << text;
+    }
+    std::string Read() const {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    std::string folder_, file_;
+};
+
+const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
+
+TEST_F(RegistryTest, ReadsTypedValues) {
+    Write("; exported\n"
+          "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
+          "\"HotSyncPath\"=\"/opt/Palm/Hot \\\"Sync\\\"\\\\x\"\n"
+          "Bare = \"text\"\r\n"
+          "\"Count\"=dword:0000001f\n"
+          "\"Broken\"=\"no end\n"
+          "\"Hex\"=dword:xyz\n"
+          "\"Later\"=\"first\"\n"
+          "\"later\"=\"second\"\n"
+          "[HKEY_LOCAL_MACHINE\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
+          "\"HotSyncPath\"=\"machine\"\n");
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly(kCore));
+    struct Case {
+        const char* name;
+        platform::RegistryDataType type;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"HotSyncPath", platform::RegistryDataType::String, "/opt/Palm/Hot \"Sync\"\\x"},
+        {"hotsyncpath", platform::RegistryDataType::String, "/opt/Palm/Hot \"Sync\"\\x"},
+        {"Bare", platform::RegistryDataType::String, "text"},
+        {"Later", platform::RegistryDataType::String, "second"},
+        {"Broken", platform::RegistryDataType::Unknown, ""},
+        {"Hex", platform::RegistryDataType::Unknown, ""},
+        {"Missing", platform::RegistryDataType::Unknown, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(registry.GetDataType(c.name), c.type) << c.name;
+        EXPECT_EQ(registry.ValueExists(c.name), c.type != platform::RegistryDataType::Unknown) << c.name;
+        EXPECT_EQ(registry.ReadString(c.name), c.text) << c.name;
+    }
+    EXPECT_EQ(registry.ReadInteger("Count"), 31u);
+    EXPECT_THROW(registry.ReadString("Count"), platform::ERegistryException);
+    EXPECT_THROW(registry.ReadInteger("Bare"), platform::ERegistryException);
+    EXPECT_THROW(registry.ReadInteger("Missing"), platform::ERegistryException);
+
+    platform::Registry machine(platform::RegistryRoot::LocalMachine);
+    ASSERT_TRUE(machine.OpenKeyReadOnly("software\\u.s. robotics\\pilot desktop\\core\\"));
+    EXPECT_EQ(machine.ReadString("HotSyncPath"), "machine");
+}
+
+TEST_F(RegistryTest, MissingFileOrKeyOpensNothing) {
+    platform::Registry registry;
+    EXPECT_FALSE(registry.OpenKeyReadOnly(kCore));  // no file
+    EXPECT_FALSE(registry.HasOpenKey());
+    EXPECT_EQ(registry.ReadString("HotSyncPath"), "");
+    Write("[HKEY_CURRENT_USER\\Software\\U.S. Robotics]\n\"HotSyncPath\"=\"x\"\n");
+    EXPECT_FALSE(registry.OpenKeyReadOnly(kCore));  // a parent key is not the key
+    EXPECT_FALSE(registry.OpenKey(kCore, false));
+    EXPECT_FALSE(std::filesystem::exists(file_ + ".new"));
+}
+
+TEST_F(RegistryTest, WritingChangesOneValueAndKeepsTheRest) {
+    Write("[HKEY_CURRENT_USER\\Other]\n\"Keep\"=dword:00000002\n");
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly("Other"));
+    EXPECT_THROW(registry.WriteString("Keep", "x"), platform::ERegistryException);  // read-only
+
+    ASSERT_TRUE(registry.OpenKey(kCore, true));
+    registry.WriteString("HotSyncPath", "/a \"b\"\\c");
+    registry.WriteInteger("Count", 0xFFFFFFFF);
+    registry.WriteString("hotsyncpath", "/replaced");
+
+    platform::Registry reader;
+    ASSERT_TRUE(reader.OpenKeyReadOnly(kCore));
+    EXPECT_EQ(reader.ReadString("HotSyncPath"), "/replaced");
+    EXPECT_EQ(reader.ReadInteger("Count"), 0xFFFFFFFFu);
+    ASSERT_TRUE(reader.OpenKeyReadOnly("Other"));
+    EXPECT_EQ(reader.ReadInteger("Keep"), 2u);
+    EXPECT_EQ(Read().find("HotSyncPath"), Read().rfind("HotSyncPath"));  // stored once
+}
+
+TEST_F(RegistryTest, AnUnwritableFileRaises) {
+    std::filesystem::create_directories(file_);  // a folder where the file should be
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKey(kCore, true));
+    EXPECT_THROW(registry.WriteString("HotSyncPath", "/x"), platform::EFileError);
+}
+
+TEST(RegistryPath, FollowsTheEnvironment) {
+    struct Case {
+        const char* file;
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/r/file", "/x", "/h", "/r/file"},
+        {"", "/x", "/h", "/x/ebook-tools/registry"},
+        {nullptr, nullptr, "/h", "/h/.config/ebook-tools/registry"},
+    };
+    const char* names[] = {"KWOX_REGISTRY_FILE", "XDG_CONFIG_HOME", "HOME"};
+    std::string saved[3];
+    bool had[3];
+    for (int i = 0; i < 3; ++i) {
+        const char* v = getenv(names[i]);
+        had[i] = v != nullptr;
+        if (v) saved[i] = v;
+    }
+    for (const Case& c : cases) {
+        const char* values[] = {c.file, c.xdg, c.home};
+        for (int i = 0; i < 3; ++i) {
+            if (values[i])
+                setenv(names[i], values[i], 1);
+            else
+                unsetenv(names[i]);
+        }
+        EXPECT_EQ(platform::RegistryFilePath(), c.expected);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (had[i])
+            setenv(names[i], saved[i].c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
+}  // namespace
