@@ -1,0 +1,198 @@
+// The preview area: the sample, the status messages and the About view.
+#include <QPixmap>
+#include <QScrollArea>
+#include <algorithm>
+#include <cstdlib>
+
+#include "fontconv/FontConversion.h"
+#include "fontconv/IntegerText.h"
+#include "fontconv/KWOX2_u.h"
+#include "fontconv/PreviewImage.h"
+#include "platform/Exception.h"
+#include "platform/Translation.h"
+
+namespace fontconv {
+namespace {
+
+// A typed height or width beyond this is refused: the sample would need a picture of hundreds of
+// megabytes, and the reader's format holds no such glyph anyway.
+constexpr std::int32_t MaxExplicitPixels = 1024;
+// The picture never grows beyond this on either side; a longer text is cut off.
+constexpr int MaxPictureSide = 16384;
+constexpr int PreviewBorder = 4;  // the scroll box's width and height less this
+
+}  // namespace
+
+void TFormKWOX::SizePicture(int width, int height)
+{
+    width = std::clamp(width, 0, MaxPictureSide);
+    height = std::clamp(height, 0, MaxPictureSide);
+    ImageBitmap.SetSize(width, height);
+    Image->resize(width, height);
+}
+
+void TFormKWOX::ShowPicture()
+{
+    Image->setPixmap(QPixmap::fromImage(ToQImage(ImageBitmap)));
+    Image->resize(ImageBitmap.Width(), ImageBitmap.Height());
+    Image->update();
+}
+
+void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
+{
+    AboutShown_ = false;
+    platform::CanvasFont& font = ImageCanvas.Font;
+    font.SetCharset(platform::DEFAULT_CHARSET);
+    font.SetColor(platform::ColorBlack);
+    font.SetStyle(0);
+
+    platform::FontHandle previousFont;
+    platform::FontHandle explicitFont;
+    // Gives the canvas its own font back however this drawing ends.
+    struct RestoreFont {
+        platform::CanvasFont& font;
+        platform::FontHandle& previous;
+        platform::FontHandle& made;
+        ~RestoreFont()
+        {
+            if (made) {
+                font.SetHandle(previous);
+                platform::DeleteObject(made);
+            }
+        }
+    } restore{font, previousFont, explicitFont};
+
+    if (showStatus) {
+        font.SetName("Times");
+        font.SetSize(14);
+    } else {
+        const std::int32_t size = StrToInt(iFontSize->Text());
+        font.SetName(iFontName->Text());
+        font.SetSize(size);
+        unsigned style = 0;
+        if (iFontBold->isChecked())
+            style |= platform::fsBold;
+        if (iFontItalic->isChecked())
+            style |= platform::fsItalic;
+        font.SetStyle(style);
+        platform::GetObject(font.Handle(), CurrentLogFont);
+        UseExplicitSize_ = sourceTag == 0;
+        if (sourceTag == 1) {
+            CurrentLogFont.lfHeight = -platform::MulDiv(size, ImageCanvas.LogPixelsY(), 72);
+            CurrentLogFont.lfWidth = 0;
+        } else {
+            const std::int32_t height = StrToInt(iFontHeight->Text());
+            const std::int32_t width = StrToInt(iFontWidth->Text());
+            if (std::abs(std::int64_t(height)) > MaxExplicitPixels || std::abs(std::int64_t(width)) > MaxExplicitPixels)
+                throw platform::EConvertError("The font height and width must not exceed " +
+                                              IntToStr(MaxExplicitPixels) + " pixels");
+            CurrentLogFont.lfHeight = -height;
+            CurrentLogFont.lfWidth = width;
+            iFontSize->SetText(IntToStr(-platform::MulDiv(CurrentLogFont.lfHeight, 72, ImageCanvas.LogPixelsY())));
+            previousFont = font.Handle();
+            explicitFont = platform::CreateFontIndirect(CurrentLogFont);
+            font.SetHandle(explicitFont);
+        }
+        ImageCanvas.GetTextMetrics(CurrentTextMetrics);
+        iFontHeight->SetText(IntToStr(-std::int64_t(CurrentLogFont.lfHeight)));
+        iFontWidth->SetText(IntToStr(CurrentTextMetrics.tmAveCharWidth));
+        PreviewText_ = iFontName->Text() + iFontSize->Text();
+    }
+
+    const std::string text = ToCharsetText(PreviewText_, font.Charset());
+    const platform::TextSize extent = ImageCanvas.TextExtent(text);
+    SizePicture(std::max(ScrollBox->width() - PreviewBorder, extent.cx),
+                std::max(ScrollBox->height() - PreviewBorder, extent.cy));
+
+    const int width = ImageBitmap.Width();
+    const int height = ImageBitmap.Height();
+    ImageBitmap.GetCanvas().BrushColor = platform::ColorWhite;
+    ImageBitmap.GetCanvas().FillRect({0, 0, width, height});
+    ImageCanvas.TextOut(std::max(0, (width - extent.cx) / 2), std::max(0, (height - extent.cy) / 2), text);
+    ShowPicture();
+}
+
+void TFormKWOX::OnItemClick(QObject* sender) { UpdatePreview(false, TagOf(sender)); }
+
+void TFormKWOX::iFontNameAcceptText(QObject*, std::string& newText, bool&)
+{
+    iFontName->SetText(newText);
+    UpdatePreview(false, 1);
+}
+
+void TFormKWOX::AcceptNumber(QWidget* item, std::string& newText, bool& accept)
+{
+    const int tag = TagOf(item);
+    std::int32_t value = 0;
+    accept = TryStrToInt(newText, value);
+    if (accept && tag != 1 && std::abs(std::int64_t(value)) > MaxExplicitPixels)
+        accept = false;
+    if (tag == 1 && accept && value > 72)
+        newText = "72";
+    if (!accept)
+        return;
+    if (auto* box = dynamic_cast<TComboBoxItem*>(item))
+        box->SetText(newText);
+    else if (auto* spin = dynamic_cast<TSpinEditItem*>(item))
+        spin->SetText(newText);
+    UpdatePreview(false, tag);
+}
+
+void TFormKWOX::iFontSizeAcceptText(QObject*, std::string& newText, bool& accept)
+{
+    AcceptNumber(iFontSize, newText, accept);
+}
+
+void TFormKWOX::iFontHeightAcceptText(QObject*, std::string& newText, bool& accept)
+{
+    AcceptNumber(iFontHeight, newText, accept);
+}
+
+void TFormKWOX::iFontWidthAcceptText(QObject*, std::string& newText, bool& accept)
+{
+    AcceptNumber(iFontWidth, newText, accept);
+}
+
+void TFormKWOX::OnValueToText(QObject* sender, double, std::string& text)
+{
+    if (auto* spin = dynamic_cast<TSpinEditItem*>(sender))
+        spin->SetText(text);
+    UpdatePreview(false, 0);
+}
+
+void TFormKWOX::iFontNameMeasureHeight(int& height) { height = height * 3 / 2; }
+
+void TFormKWOX::iFontNameDrawItem(platform::CanvasFont& font, int index, bool&)
+{
+    font.SetSize(12);
+    font.SetName(iFontName->Entry(index));
+}
+
+void TFormKWOX::TBXItemAboutClick(QObject*)
+{
+    if (AboutShown_) {
+        UpdatePreview(false, 0);
+        return;
+    }
+    SizePicture(ScrollBox->width() - PreviewBorder, ScrollBox->height() - PreviewBorder);
+    platform::CanvasFont& font = ImageCanvas.Font;
+    font.SetName("Times");
+    font.SetSize(16);
+    font.SetStyle(platform::fsBold);
+    font.SetCharset(platform::DEFAULT_CHARSET);
+    ImageBitmap.GetCanvas().BrushColor = platform::ColorWhite;
+    ImageBitmap.GetCanvas().FillRect({0, 0, ImageBitmap.Width(), ImageBitmap.Height()});
+    DrawTransparent(ImageBitmap, 10, 10, Image1->pixmap().toImage());
+    ImageCanvas.TextOut(50, 16, "Lanternbook Font Converter v.2.1");
+    font.SetSize(12);
+    auto line = [&](int y, const char* key) {
+        ImageCanvas.TextOut(16, y, ToCharsetText(platform::Translate(key, "default"), font.Charset()));
+    };
+    line(56, "Converts Windows fonts");
+    line(76, "for the eBook reader");
+    line(96, "\"Lanternbook\"");
+    ShowPicture();
+    AboutShown_ = true;
+}
+
+}  // namespace fontconv

@@ -1,0 +1,48 @@
+// The "package" run: a fixed set of fonts and sizes for every named charset, one folder a charset
+// under the current directory, and then the program ends.
+#include <QCoreApplication>
+#include <array>
+#include <filesystem>
+
+#include "fontconv/FontDatabase.h"
+#include "fontconv/IntegerText.h"
+#include "fontconv/KWOX2_u.h"
+#include "platform/Process.h"
+
+namespace fontconv {
+
+const std::array<const char*, 5> PackageFonts = {"Arial", "Georgia", "Tahoma", "Times", "Verdana"};
+
+namespace {
+constexpr std::array<int, 3> PackageSizes = {12, 14, 16};
+constexpr int FirstPackageRow = 1;  // row 0, the default charset, takes no part
+}  // namespace
+
+void TFormKWOX::BuildPackage()
+{
+    const std::string cwd = platform::GetCurrentDir();
+    for (int row = FirstPackageRow; row < int(CharsetTable.size()); ++row) {
+        iCharset->setCurrentIndex(row);
+        const std::string folder = CharsetTable[row].Folder;
+        std::error_code ignored;  // an existing folder is used; a failed one leaves its files unwritten
+        std::filesystem::create_directory(folder, ignored);
+        OutputFolder = cwd + "/" + folder + "/";
+        for (const char* name : PackageFonts) {
+            iFontName->SetText(name);
+            for (int size : PackageSizes) {
+                iFontSize->SetText(IntToStr(size));
+                ConvertFont();
+            }
+        }
+    }
+    // Ends the program once its message loop runs; closing the window restores settings and smoothing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            close();
+            QCoreApplication::quit();
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace fontconv

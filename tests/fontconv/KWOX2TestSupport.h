@@ -1,0 +1,152 @@
+#pragma once
+// The converter window's tests: a Qt application, a temporary world for one window run (settings
+// folder, current directory, smoothing and registry files, no Palm Desktop unless a test puts one
+// there) and a recorder of message boxes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fontconv/FontConverterProgram.h"
+#include "fontconv/KWOX2_u.h"
+#include "palm/kwoUserData.h"
+#include "platform/MessageSink.h"
+#include "platform/Process.h"
+
+namespace kwoxtest {
+
+inline QApplication& Application()
+{
+    static int argc = 1;
+    static char name[] = "test_fontconv";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+
+class MessageRecorder : public platform::MessageSink {
+public:
+    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
+                                 platform::MessageIcon) override
+    {
+        Texts.push_back(text);
+        return platform::MessageResult::Ok;
+    }
+    void Beep() override { ++Beeps; }
+
+    std::vector<std::string> Texts;
+    int Beeps = 0;
+};
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// Folders of one run: Root/program holds the settings, Root/work is the current directory,
+// Root/palm may hold a stand-in Palm Desktop.
+class WindowWorld : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kwox2test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Root = pattern;
+        std::filesystem::create_directories(ProgramFolder());
+        std::filesystem::create_directories(WorkFolder());
+        setenv("KWOX_SMOOTHING_FILE", (Root + "/smoothing").c_str(), 1);
+        setenv("KWOX_REGISTRY_FILE", (Root + "/registry").c_str(), 1);
+        fontconv::SetSettingsFolder(ProgramFolder());
+        palm::SetProgramPathOverride(ProgramFolder() + "/");
+        previousFolder_ = platform::GetCurrentDir();
+        ASSERT_TRUE(platform::SetCurrentDir(WorkFolder()));
+        platform::SetMessageSink(&Messages);
+        Application();
+    }
+
+    void TearDown() override
+    {
+        Form.reset();
+        if (modulesStarted_)
+            fontconv::StopModules();
+        platform::SetMessageSink(nullptr);
+        platform::SetCurrentDir(previousFolder_);
+        palm::SetProgramPathOverride("");
+        fontconv::SetSettingsFolder("");
+        std::error_code ignored;
+        std::filesystem::remove_all(Root, ignored);
+    }
+
+    std::string ProgramFolder() const { return Root + "/program"; }
+    std::string WorkFolder() const { return Root + "/work"; }
+    std::string PalmFolder() const { return Root + "/palm"; }
+
+    // A stand-in Palm Desktop with these HotSync users: its libraries copied beside the program.
+    void InstallPalmDesktop(const std::vector<std::string>& users)
+    {
+        const std::string built = platform::ProgramFolder() + "palmdesktop";
+        if (!std::filesystem::exists(built + "/instaide.dll"))
+            GTEST_SKIP() << "the stand-in Palm Desktop is not built";
+        for (const char* file : {"userdata.dll", "sync20.dll", "CONDMGR.DLL", "hslog20.dll", "instaide.dll"})
+            std::filesystem::copy_file(built + "/" + file, ProgramFolder() + "/" + file);
+        std::string list;
+        for (const auto& user : users)
+            list += user + "\n";
+        WriteFile(ProgramFolder() + "/users.txt", list);
+    }
+
+    // Starts the modules once, then opens a window as the program would with that first argument.
+    fontconv::TFormKWOX& Open(const std::string& firstArgument = "")
+    {
+        if (!modulesStarted_) {
+            fontconv::StartModules();
+            modulesStarted_ = true;
+        }
+        Form = std::make_unique<fontconv::TFormKWOX>(firstArgument);
+        return *Form;
+    }
+
+    // Closes the window the way the user does (FormClose runs) and frees it.
+    void Close()
+    {
+        Form->close();
+        Form.reset();
+    }
+
+    // Types text into an item's editor and presses Enter.
+    static void Type(QWidget* item, const QString& text)
+    {
+        QLineEdit* edit = item->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        edit->del();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+
+    std::string Root;
+    MessageRecorder Messages;
+    std::unique_ptr<fontconv::TFormKWOX> Form;
+
+private:
+    std::string previousFolder_;
+    bool modulesStarted_ = false;
+};
+
+}  // namespace kwoxtest
