@@ -45,7 +45,7 @@ Color EntryColor(const Palette& palette, unsigned index)
     return RgbColor(e.red, e.green, e.blue);
 }
 
-// The stored value of pixel x in a row: a palette index or 0x00RRGGBB-free packed colour.
+// The stored value of pixel x in a row: a palette index, or the colour (0x00BBGGRR) of 24 and 32 bits.
 unsigned RawPixel(const std::uint8_t* row, int x, PixelFormat format)
 {
     switch (format) {
