@@ -1,0 +1,267 @@
+// The preview: the sample in size and explicit mode, the numeric boxes, the About view, the
+// font-name list.
+#include <QAbstractItemView>
+#include <QAction>
+#include <QScrollArea>
+
+#include "KWOX2TestSupport.h"
+#include "fontconv/FontConversion.h"
+#include "fontconv/FontNameList.h"
+#include "fontconv/PreviewImage.h"
+
+namespace {
+
+using kwoxtest::WindowWorld;
+
+struct InkBox {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1;
+    bool Empty() const { return right < 0; }
+};
+
+InkBox InkOf(const platform::Bitmap& picture)
+{
+    InkBox box;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (picture.Pixel(x, y) != platform::ColorWhite) {
+                box.left = std::min(box.left, x);
+                box.right = std::max(box.right, x);
+                box.top = std::min(box.top, y);
+                box.bottom = std::max(box.bottom, y);
+            }
+    return box;
+}
+
+// The extent of text in the font the last sample used.
+platform::TextSize SampleExtent(const std::string& text)
+{
+    platform::Bitmap scratch(1, 1);
+    platform::TextCanvas canvas(scratch);
+    canvas.Font.SetHandle(platform::CreateFontIndirect(fontconv::CurrentLogFont));
+    return canvas.TextExtent(text);
+}
+
+int AverageWidthAt(int height, int width, const std::string& face)
+{
+    platform::LogFont font = fontconv::CurrentLogFont;
+    font.lfFaceName = face;
+    font.lfHeight = -height;
+    font.lfWidth = width;
+    platform::Bitmap scratch(1, 1);
+    platform::TextCanvas canvas(scratch);
+    canvas.Font.SetHandle(platform::CreateFontIndirect(font));
+    platform::TextMetric metrics;
+    canvas.GetTextMetrics(metrics);
+    return metrics.tmAveCharWidth;
+}
+
+class KWOX2Preview : public WindowWorld {};
+
+TEST_F(KWOX2Preview, NormalStartShowsTimes16CentredFromThePointSize)
+{
+    auto& form = Open();
+    EXPECT_EQ(form.PreviewText(), "Times16");
+    EXPECT_FALSE(form.UseExplicitSize());
+    EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -21);
+    EXPECT_EQ(fontconv::CurrentLogFont.lfWidth, 0);
+    EXPECT_EQ(form.iFontHeight->Text(), "21");
+    EXPECT_EQ(form.iFontWidth->Text(), std::to_string(fontconv::CurrentTextMetrics.tmAveCharWidth));
+    EXPECT_GT(fontconv::CurrentTextMetrics.tmAveCharWidth, 0);
+
+    const platform::Bitmap& picture = form.PreviewPicture();
+    EXPECT_EQ(picture.Width(), form.ScrollBox->width() - 4);
+    EXPECT_EQ(picture.Height(), form.ScrollBox->height() - 4);
+    EXPECT_EQ(form.Image->size(), QSize(picture.Width(), picture.Height()));
+    const platform::TextSize cell = SampleExtent("Times16");
+    const InkBox ink = InkOf(picture);
+    ASSERT_FALSE(ink.Empty());
+    const int left = (picture.Width() - cell.cx) / 2;
+    const int top = (picture.Height() - cell.cy) / 2;
+    EXPECT_GE(ink.left, left);
+    EXPECT_LT(ink.right, left + cell.cx + 2);  // a glyph may overhang its cell by a pixel
+    EXPECT_GE(ink.top, top);
+    EXPECT_LT(ink.bottom, top + cell.cy);
+}
+
+TEST_F(KWOX2Preview, TypedNumbersAreTakenRefusedOrCapped)
+{
+    struct Case {
+        const char* name;
+        const char* box;
+        const char* typed;
+        const char* sizeText;      // the Size box afterwards
+        bool explicitMode;
+        const char* previewText;
+    };
+    const Case cases[] = {
+        {"size above 72 becomes 72", "iFontSize", "100", "72", false, "Times72"},
+        {"size with blanks and sign", "iFontSize", "  +20", "  +20", false, "Times  +20"},
+        {"size in hexadecimal", "iFontSize", "$A", "$A", false, "Times$A"},
+        {"a word in the size box", "iFontSize", "big", "16", false, "Times16"},
+        {"nothing in the size box", "iFontSize", "", "16", false, "Times16"},
+        {"height 32 gives size 24", "iFontHeight", "32", "24", true, "Times24"},
+        {"a word in the height box", "iFontHeight", "tall", "16", false, "Times16"},
+        {"a number with a tail", "iFontWidth", "12px", "16", false, "Times16"},
+        {"width 10 keeps the height", "iFontWidth", "10", "16", true, "Times16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& form = Open();
+        QWidget* box = form.findChild<QWidget*>(c.box);
+        ASSERT_NE(box, nullptr);
+        const std::string heightBefore = form.iFontHeight->Text();
+        const int widthBefore = std::stoi(form.iFontWidth->Text());
+        Type(box, c.typed);
+        EXPECT_EQ(form.iFontSize->Text(), c.sizeText);
+        EXPECT_EQ(form.iFontSize->lineEdit()->text().toStdString(), c.sizeText);
+        EXPECT_EQ(form.UseExplicitSize(), c.explicitMode);
+        EXPECT_EQ(form.PreviewText(), c.previewText);
+        if (std::string(c.box) == "iFontHeight" && c.explicitMode) {
+            EXPECT_EQ(form.iFontHeight->Text(), c.typed);
+            EXPECT_EQ(form.iFontWidth->Text(), std::to_string(AverageWidthAt(32, widthBefore, "Times")));
+            EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -32);
+        }
+        if (!c.explicitMode && std::string(c.box) != "iFontSize")
+            EXPECT_EQ(form.iFontHeight->Text(), heightBefore);  // a refused entry changes nothing
+        Close();
+    }
+}
+
+TEST_F(KWOX2Preview, BoldItalicAndThePictureRedrawInExplicitMode)
+{
+    auto& form = Open();
+    Type(form.iFontSize, "24");
+    ASSERT_FALSE(form.UseExplicitSize());
+    ASSERT_EQ(form.iFontHeight->Text(), "32");
+
+    form.iFontBold->trigger();
+    EXPECT_TRUE(form.iFontBold->isChecked());
+    EXPECT_TRUE(form.UseExplicitSize());
+    EXPECT_EQ(fontconv::CurrentLogFont.lfWeight, platform::FW_BOLD);
+    EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -32);
+
+    form.iFontItalic->trigger();
+    EXPECT_NE(fontconv::CurrentLogFont.lfItalic, 0);
+
+    // A list choice of a size goes back to size mode; a click on the picture to explicit mode.
+    emit form.iFontSize->activated(form.iFontSize->findText("12"));
+    EXPECT_FALSE(form.UseExplicitSize());
+    EXPECT_EQ(form.PreviewText(), "Times12");
+    QTest::mouseClick(form.Image, Qt::LeftButton);
+    EXPECT_TRUE(form.UseExplicitSize());
+}
+
+TEST_F(KWOX2Preview, SpinStepsRedrawFromTheHeightAndWidth)
+{
+    auto& form = Open();
+    form.iFontHeight->stepBy(1);
+    EXPECT_EQ(form.iFontHeight->Text(), "22");
+    EXPECT_TRUE(form.UseExplicitSize());
+    EXPECT_EQ(form.iFontSize->Text(), std::to_string(-platform::MulDiv(-22, 72, 96)));
+    // The spin range stops at 128 whatever the step.
+    form.iFontHeight->stepBy(1000);
+    EXPECT_EQ(form.iFontHeight->Text(), "128");
+}
+
+TEST_F(KWOX2Preview, AWideSampleGrowsThePictureAndStartsAtTheLeft)
+{
+    auto& form = Open();
+    Type(form.iFontWidth, "100");
+    ASSERT_TRUE(form.UseExplicitSize());
+    const platform::Bitmap& picture = form.PreviewPicture();
+    const platform::TextSize cell = SampleExtent(form.PreviewText());
+    ASSERT_GT(cell.cx, form.ScrollBox->width() - 4);
+    EXPECT_EQ(picture.Width(), cell.cx);
+    EXPECT_EQ(form.Image->width(), cell.cx);
+    const InkBox ink = InkOf(picture);
+    ASSERT_FALSE(ink.Empty());
+    EXPECT_LT(ink.left, 12);
+}
+
+TEST_F(KWOX2Preview, HeightsBeyondTheBoundAreRefused)
+{
+    auto& form = Open();
+    Type(form.iFontHeight, "5000");
+    EXPECT_EQ(form.iFontHeight->Text(), "21");
+    EXPECT_FALSE(form.UseExplicitSize());
+    Type(form.iFontHeight, "-2147483648");
+    EXPECT_EQ(form.iFontHeight->Text(), "21");
+}
+
+TEST_F(KWOX2Preview, AboutTogglesWithTheSampleAndAStatusEndsIt)
+{
+    auto& form = Open();
+    const platform::Bitmap sample = form.PreviewPicture();
+    form.TBXItemAbout->trigger();
+    EXPECT_TRUE(form.AboutShown());
+    const platform::Bitmap about = form.PreviewPicture();
+    EXPECT_EQ(about.Width(), form.ScrollBox->width() - 4);
+    // The About picture sits at (10, 10): its disc, left of the letter, is neither white nor grey.
+    const platform::Color centre = about.Pixel(10 + 6, 10 + 16);
+    EXPECT_NE(platform::BlueOf(centre), platform::GreenOf(centre));
+
+    form.TBXItemAbout->trigger();
+    EXPECT_FALSE(form.AboutShown());
+    EXPECT_EQ(form.PreviewText(), "Times16");
+    EXPECT_TRUE(form.UseExplicitSize());
+
+    form.TBXItemAbout->trigger();
+    form.UpdatePreview(true, 0);
+    EXPECT_FALSE(form.AboutShown());
+    form.TBXItemAbout->trigger();
+    EXPECT_TRUE(form.AboutShown());
+}
+
+TEST_F(KWOX2Preview, AStatusUsesItsOwnFontAndLeavesTheBoxes)
+{
+    auto& form = Open();
+    Type(form.iFontHeight, "40");
+    const platform::LogFont sampleFont = fontconv::CurrentLogFont;
+    const std::string size = form.iFontSize->Text();
+    form.UpdatePreview(true, 0);
+    EXPECT_EQ(form.iFontSize->Text(), size);
+    EXPECT_EQ(form.iFontHeight->Text(), "40");
+    EXPECT_TRUE(form.UseExplicitSize());
+    EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, sampleFont.lfHeight);
+}
+
+TEST_F(KWOX2Preview, FontNamesAreDrawnEachInItsFaceAndOneAndAHalfHigh)
+{
+    auto& form = Open();
+    auto* delegate = dynamic_cast<fontconv::FontNameDelegate*>(form.iFontName->view()->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const int sans = form.iFontName->findText("DejaVu Sans");
+    const int serif = form.iFontName->findText("DejaVu Serif");
+    ASSERT_GE(sans, 0);
+    ASSERT_GE(serif, 0);
+    const QImage sansImage = delegate->Rendering(sans);
+    const QImage serifImage = delegate->Rendering(serif);
+    ASSERT_FALSE(sansImage.isNull());
+    ASSERT_FALSE(serifImage.isNull());
+    EXPECT_NE(sansImage, serifImage);
+    // 12 points are 16 pixels: the cell is at least that high.
+    EXPECT_GE(sansImage.height(), 16);
+
+    QStyleOptionViewItem option;
+    option.initFrom(form.iFontName->view());
+    const QModelIndex index = form.iFontName->model()->index(sans, 0);
+    const int plain = QStyledItemDelegate().sizeHint(option, index).height();
+    EXPECT_EQ(delegate->sizeHint(option, index).height(), plain * 3 / 2);
+}
+
+TEST(KWOX2CharsetText, WindowTextsBecomeTheCodePageBytes)
+{
+    struct Case {
+        const char* utf8;
+        std::uint8_t charset;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{"Times16", platform::DEFAULT_CHARSET, "Times16"},
+                          Case{"\xC3\xA4", platform::DEFAULT_CHARSET, "\xE4"},           // a umlaut in 1252
+                          Case{"\xD0\x96", platform::RUSSIAN_CHARSET, "\xC6"},           // Cyrillic Zhe in 1251
+                          Case{"\xD0\x96", platform::DEFAULT_CHARSET, "?"},               // not in 1252
+                          Case{"\xC5\x91", platform::EASTEUROPE_CHARSET, "\xF5"}})        // o double acute
+        EXPECT_EQ(fontconv::ToCharsetText(c.utf8, c.charset), c.bytes) << c.utf8;
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// Save, Install and the test run through the window: the database written, reported and queued.
+#include <QAction>
+#include <QProgressBar>
+#include <set>
+
+#include "KWOX2TestSupport.h"
+#include "fontconv/FontConversion.h"
+#include "fontconv/FontDatabase.h"
+#include "palm/kwoPalmDb.h"
+#include "palm/kwoWTypes.h"
+
+namespace {
+
+using kwoxtest::WindowWorld;
+
+std::uint16_t Word(const std::uint8_t* bytes) { return std::uint16_t(bytes[0] << 8 | bytes[1]); }
+
+// The pixel values (0 .. 15) of every glyph record, after checking each record's own layout.
+std::set<int> CheckGlyphsAndCollectPixels(const palm::TkwoPalmDbFile& database)
+{
+    std::set<int> values;
+    for (int r = 1; r < database.RecordCount(); ++r) {
+        SCOPED_TRACE("record " + std::to_string(r));
+        const palm::TkwoPdbRecord& record = database.Records[r];
+        EXPECT_GE(record.Size, fontconv::GlyphHeaderSize);
+        if (record.Size < fontconv::GlyphHeaderSize)
+            continue;
+        const std::uint8_t* data = record.Data.get();
+        const int width = Word(data), height = Word(data + 2), rowBytes = Word(data + 4);
+        EXPECT_EQ(Word(data + 6), 0);  // flags
+        EXPECT_EQ(data[8], 4);         // pixel size
+        EXPECT_EQ(data[9], 2);         // version
+        EXPECT_EQ(rowBytes, fontconv::GlyphRowBytes(width));
+        EXPECT_EQ(record.Size, fontconv::GlyphHeaderSize + rowBytes * height);
+        if (record.Size != fontconv::GlyphHeaderSize + rowBytes * height)
+            continue;
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* row = data + fontconv::GlyphHeaderSize + y * rowBytes;
+            for (int x = 0; x < width; ++x)
+                values.insert(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
+            if (width % 2 == 1)
+                EXPECT_EQ(row[width / 2] & 0x0F, 0) << "the odd last pixel leaves a zero low nibble";
+            for (int b = (width + 1) / 2; b < rowBytes; ++b)
+                EXPECT_EQ(row[b], 0xFF) << "padding byte " << b;
+        }
+    }
+    return values;
+}
+
+class KWOX2Save : public WindowWorld {
+protected:
+    std::string SavedFile() const { return WorkFolder() + "/" + Form->DbName() + ".PDB"; }
+};
+
+TEST_F(KWOX2Save, SaveWritesTheFontDatabaseInTheCurrentDirectory)
+{
+    auto& form = Open();
+    form.iSave->trigger();
+    ASSERT_FALSE(form.DbName().empty());
+    EXPECT_EQ(form.DbName(), fontconv::MakeDbName("Times", "16", false, false, fontconv::CharsetTable[0].Suffix));
+    EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved.");
+    EXPECT_EQ(form.pBar->value(), 0);
+    EXPECT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+    ASSERT_TRUE(std::filesystem::exists(SavedFile()));
+
+    palm::TkwoPalmDbFile database(SavedFile(), 0);
+    EXPECT_EQ(database.Name, form.DbName());
+    EXPECT_EQ(database.DbType, fontconv::FontDbType);
+    EXPECT_EQ(database.Creator, fontconv::FontDbCreator);
+    EXPECT_EQ(database.Version, fontconv::FontDbVersion);
+    ASSERT_EQ(database.RecordCount(), fontconv::FontRecordCount);
+    const palm::TkwoPdbRecord& header = database.Records[0];
+    ASSERT_GE(header.Size, fontconv::FontHeaderBaseSize);
+    EXPECT_EQ((header.Size - fontconv::FontHeaderBaseSize) % 2, 0);
+    EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::FormatVersion], 3);
+    EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::PointSize], 16);
+    const std::set<int> pixels = CheckGlyphsAndCollectPixels(database);
+    // Smoothing is on at start: the glyphs carry greys between white and black.
+    EXPECT_TRUE(pixels.count(0) && pixels.count(15));
+    EXPECT_GT(pixels.size(), 2u);
+
+    // The same settings again: the same name and file, reported the same way.
+    const std::string first = form.DbName();
+    form.iSave->trigger();
+    EXPECT_EQ(form.DbName(), first);
+    EXPECT_EQ(form.PreviewText(), "\"" + first + "\" saved.");
+}
+
+TEST_F(KWOX2Save, WithoutSmoothingTheGlyphsAreBlackAndWhite)
+{
+    auto& form = Open();
+    form.iFontSmooth->trigger();
+    ASSERT_FALSE(form.iFontSmooth->isChecked());
+    ASSERT_FALSE(form.SmoothingEnabled());
+    form.iSave->trigger();
+    ASSERT_TRUE(std::filesystem::exists(SavedFile()));
+    palm::TkwoPalmDbFile database(SavedFile(), 0);
+    ASSERT_EQ(database.RecordCount(), fontconv::FontRecordCount);
+    EXPECT_EQ(CheckGlyphsAndCollectPixels(database), (std::set<int>{0, 15}));
+}
+
+TEST_F(KWOX2Save, ExplicitSizeAndStyleReachTheDatabase)
+{
+    auto& form = Open();
+    Type(form.iFontHeight, "30");
+    form.iFontBold->trigger();
+    form.iCharset->setCurrentIndex(2);
+    emit form.iCharset->activated(2);
+    form.iSave->trigger();
+    EXPECT_EQ(form.DbName(), fontconv::MakeDbName("Times", form.iFontSize->Text(), true, false,
+                                                  fontconv::CharsetTable[2].Suffix));
+    palm::TkwoPalmDbFile database(SavedFile(), 0);
+    const palm::TkwoPdbRecord& header = database.Records.at(0);
+    EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::Bold], 1);
+    EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::CharsetCode], fontconv::CharsetTable[2].CharsetCode);
+    EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -30);
+}
+
+TEST_F(KWOX2Save, TestModeWritesBothDiagnosticFiles)
+{
+    auto& form = Open("test");
+    form.iSave->trigger();
+    ASSERT_TRUE(std::filesystem::exists(SavedFile()));
+    EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/~kerning.txt"));
+    const std::string abc = kwoxtest::ReadFile(WorkFolder() + "/~abc.txt");
+    int lines = 0;
+    for (std::size_t at = abc.find("\r\n"); at != std::string::npos; at = abc.find("\r\n", at + 2))
+        ++lines;
+    EXPECT_EQ(lines, fontconv::LastChar - fontconv::FirstChar + 1);
+}
+
+TEST_F(KWOX2Save, WithoutTestModeNoDiagnosticFiles)
+{
+    auto& form = Open();
+    form.iSave->trigger();
+    ASSERT_TRUE(std::filesystem::exists(SavedFile()));
+    EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/~kerning.txt"));
+    EXPECT_FALSE(std::filesystem::exists(WorkFolder() + "/~abc.txt"));
+}
+
+class KWOX2Install : public WindowWorld {};
+
+TEST_F(KWOX2Install, OneHotSyncUserGetsTheFileQueued)
+{
+    InstallPalmDesktop({"Alice"});
+    auto& form = Open();
+    ASSERT_TRUE(palm::PalmDesktopPresent);
+    EXPECT_EQ(form.iUser->count(), 1);
+    EXPECT_EQ(form.iUser->Text(), "Alice");
+    form.iInstall->trigger();
+    ASSERT_FALSE(form.DbName().empty());
+    EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved and installed.");
+    EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
+    const std::string queued = ProgramFolder() + "/Alice/Install/" + form.DbName() + ".PDB";
+    ASSERT_TRUE(std::filesystem::exists(queued));
+    EXPECT_EQ(kwoxtest::ReadFile(queued), kwoxtest::ReadFile(WorkFolder() + "/" + form.DbName() + ".PDB"));
+}
+
+// "Install" without a user to install for: the message, no conversion, no file.
+void ExpectInstallRefused(fontconv::TFormKWOX& form, const std::string& workFolder)
+{
+    EXPECT_FALSE(palm::PalmDesktopPresent);
+    EXPECT_EQ(form.iUser->count(), 0);
+    form.iInstall->trigger();
+    EXPECT_EQ(form.PreviewText(), "Palm Desktop needs to be installed.");
+    EXPECT_TRUE(form.DbName().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(workFolder));
+}
+
+TEST_F(KWOX2Install, ADesktopWithoutUsersCountsAsNoDesktop)
+{
+    InstallPalmDesktop({});
+    ExpectInstallRefused(Open(), WorkFolder());
+}
+
+TEST_F(KWOX2Install, WithoutPalmDesktopNothingIsWritten)
+{
+    ExpectInstallRefused(Open(), WorkFolder());
+}
+
+}  // namespace
