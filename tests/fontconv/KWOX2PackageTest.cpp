@@ -1,0 +1,99 @@
+// The "package" run of the whole program: 120 databases in eight charset folders, then the end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "fontconv/FontConverterProgram.h"
+#include "fontconv/FontDatabase.h"
+#include "fontconv/KWOX2_u.h"
+#include "palm/kwoPalmDb.h"
+#include "palm/kwoUserData.h"
+#include "platform/IniFile.h"
+#include "platform/MessageSink.h"
+#include "platform/Process.h"
+#include "platform/SystemParameters.h"
+
+namespace {
+
+class Recorder : public platform::MessageSink {
+public:
+    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
+                                 platform::MessageIcon) override
+    {
+        texts.push_back(text);
+        return platform::MessageResult::Ok;
+    }
+    void Beep() override {}
+    std::vector<std::string> texts;
+};
+
+TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "kwox2package-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string root = pattern;
+    std::filesystem::create_directories(root + "/program");
+    std::filesystem::create_directories(root + "/work");
+    setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
+    setenv("KWOX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+    fontconv::SetSettingsFolder(root + "/program");
+    palm::SetProgramPathOverride(root + "/program/");
+    platform::SystemParametersInfoA(platform::SPI_SETFONTSMOOTHING, 0, nullptr, platform::SPIF_UPDATEINIFILE);
+    const std::string previous = platform::GetCurrentDir();
+    ASSERT_TRUE(platform::SetCurrentDir(root + "/work"));
+    Recorder messages;
+    platform::SetMessageSink(&messages);
+
+    char program[] = "KWOX2";
+    char word[] = "package";
+    char* argv[] = {program, word, nullptr};
+    // Returns only when the program ended by itself: nothing here closes the window.
+    const int result = fontconv::RunFontConverter(2, argv);
+
+    platform::SetMessageSink(nullptr);
+    platform::SetCurrentDir(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+
+    std::set<std::string> folders;
+    for (const auto& entry : std::filesystem::directory_iterator(root + "/work"))
+        folders.insert(entry.path().filename().string());
+    std::set<std::string> expectedFolders;
+    for (std::size_t row = 1; row < fontconv::CharsetTable.size(); ++row)
+        expectedFolders.insert(fontconv::CharsetTable[row].Folder);
+    EXPECT_EQ(folders, expectedFolders);
+
+    for (std::size_t row = 1; row < fontconv::CharsetTable.size(); ++row) {
+        const std::string folder = root + "/work/" + fontconv::CharsetTable[row].Folder;
+        std::set<std::string> files, expected;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.insert(entry.path().filename().string());
+        for (const char* font : fontconv::PackageFonts)
+            for (const char* size : {"12", "14", "16"})
+                expected.insert(fontconv::MakeDbName(font, size, false, false, fontconv::CharsetTable[row].Suffix) +
+                                ".PDB");
+        EXPECT_EQ(files.size(), 15u) << folder;
+        EXPECT_EQ(files, expected) << folder;
+        for (const std::string& file : files) {
+            palm::TkwoPalmDbFile database(folder + "/" + file, 0);
+            EXPECT_EQ(database.RecordCount(), fontconv::FontRecordCount) << file;
+            EXPECT_EQ(database.Records.at(0).Data[fontconv::FontHeaderOffsets::CharsetCode],
+                      fontconv::CharsetTable[row].CharsetCode) << file;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::exists(root + "/work/CentralEurope-fonts/Arial12-Central.PDB"));
+
+    // The window closed through its close handler: settings written, smoothing given back.
+    EXPECT_EQ(platform::IniFile(fontconv::SettingsFileName()).ReadString("Preferences", "Language", "<none>"), "en");
+    EXPECT_FALSE(platform::FontSmoothingEnabled());
+
+    fontconv::SetSettingsFolder("");
+    palm::SetProgramPathOverride("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+}  // namespace
