@@ -31,6 +31,7 @@ constexpr int DefaultEmPixels = 16;       // lfHeight 0: 12 points at 96 dpi
 constexpr int MaxEmPixels = 2048;         // beyond this a request is clamped: one glyph would be huge
 constexpr int CoverageLevels = 15;        // coverage is quantised to 0 .. 15, the 16 grey steps
 constexpr std::size_t KeptRealisedFonts = 24;
+constexpr std::size_t GlyphCachePixels = std::size_t(4) << 20;  // per font; very large sizes re-render
 
 // Matching a request to an installed face through fontconfig.
 struct FaceMatch {
@@ -67,7 +68,8 @@ public:
 
     const TableMetrics& Metrics() const { return metrics_; }
     int EmPixels() const { return ppem_; }
-    const GlyphImage& Glyph(FT_UInt glyphIndex, bool mono);
+    // Shared so that a drawing keeps its glyphs while the cache makes room.
+    std::shared_ptr<const GlyphImage> Glyph(FT_UInt glyphIndex, bool mono);
     FT_UInt GlyphIndex(char32_t codePoint) const;
     const std::vector<KerningPair>& Kerning(const CodePageTable& table, int codePage);
 
@@ -79,7 +81,8 @@ private:
     bool synthesizeItalic_ = false;
     int ppem_ = DefaultEmPixels;
     TableMetrics metrics_;
-    std::unordered_map<FT_UInt, GlyphImage> glyphs_[2];  // [0] smoothed, [1] mono
+    std::unordered_map<FT_UInt, std::shared_ptr<const GlyphImage>> glyphs_[2];  // [0] smoothed, [1] mono
+    std::size_t cachedPixels_ = 0;
     std::map<int, std::vector<KerningPair>> kerning_;     // per code page
 };
 
@@ -234,7 +237,7 @@ RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int3
     // lfWidth: the average character width (xAvgCharWidth scaled); 0 keeps the natural proportion.
     double xppem = ppem_;
     if (lfWidth != 0)
-        xppem = std::clamp(std::fabs(double(lfWidth)) * upem / averageWidth, 1.0, 4.0 * MaxEmPixels);
+        xppem = std::clamp(std::fabs(double(lfWidth)) * upem / averageWidth, 1.0, 2.0 * MaxEmPixels);
     if (FT_Set_Char_Size(face_, FT_F26Dot6(RoundToLong(xppem * 64)), FT_F26Dot6(ppem_) * 64, 72, 72) != 0) {
         FT_Done_Face(face_);
         face_ = nullptr;
@@ -275,16 +278,21 @@ FT_UInt RealisedFont::GlyphIndex(char32_t codePoint) const
     return codePoint == NoCodePoint ? 0 : FT_Get_Char_Index(face_, FT_ULong(codePoint));
 }
 
-const GlyphImage& RealisedFont::Glyph(FT_UInt glyphIndex, bool mono)
+std::shared_ptr<const GlyphImage> RealisedFont::Glyph(FT_UInt glyphIndex, bool mono)
 {
     auto& cache = glyphs_[mono ? 1 : 0];
-    auto it = cache.find(glyphIndex);
-    if (it == cache.end()) {
-        GlyphImage image;
-        Render(glyphIndex, mono, image);
-        it = cache.emplace(glyphIndex, std::move(image)).first;
+    if (auto it = cache.find(glyphIndex); it != cache.end())
+        return it->second;
+    auto image = std::make_shared<GlyphImage>();
+    Render(glyphIndex, mono, *image);
+    if (cachedPixels_ + image->levels.size() > GlyphCachePixels) {
+        glyphs_[0].clear();
+        glyphs_[1].clear();
+        cachedPixels_ = 0;
     }
-    return it->second;
+    cachedPixels_ += image->levels.size();
+    cache.emplace(glyphIndex, image);
+    return image;
 }
 
 void RealisedFont::Render(FT_UInt glyphIndex, bool mono, GlyphImage& image)
@@ -581,7 +589,7 @@ TextSize TextCanvas::TextExtent(const std::string& text)
     const bool mono = font.Mono();
     std::int64_t width = 0;
     for (const char c : text)
-        width += font.Font().Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono).advance;
+        width += font.Font().Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono)->advance;
     const TableMetrics& m = font.Font().Metrics();
     return {int(std::min<std::int64_t>(width, INT32_MAX)), m.ascent + m.descent};
 }
@@ -600,7 +608,7 @@ void TextCanvas::TextOut(int x, int y, const std::string& text)
     RealisedFont& realised = font.Font();
 
     struct Placed {
-        const GlyphImage* glyph;
+        std::shared_ptr<const GlyphImage> glyph;
         std::int64_t left, top;
     };
     std::vector<Placed> placed;
@@ -610,9 +618,10 @@ void TextCanvas::TextOut(int x, int y, const std::string& text)
     const std::int64_t baseline = std::int64_t(y) + realised.Metrics().ascent;
     std::int64_t boxLeft = INT64_MAX, boxTop = INT64_MAX, boxRight = INT64_MIN, boxBottom = INT64_MIN;
     for (const char c : text) {
-        const GlyphImage& g = realised.Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono);
+        std::shared_ptr<const GlyphImage> glyph = realised.Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono);
+        const GlyphImage& g = *glyph;
         if (g.inkFirst >= 0) {
-            const Placed p{&g, pen + g.left, baseline - g.top};
+            const Placed p{glyph, pen + g.left, baseline - g.top};
             placed.push_back(p);
             boxLeft = std::min(boxLeft, p.left);
             boxTop = std::min(boxTop, p.top);
@@ -732,7 +741,8 @@ bool TextCanvas::GetCharABCWidths(unsigned first, unsigned last, AbcWidth* width
     FontObject& font = Ready(engine, Font.Handle());
     const bool mono = font.Mono();
     for (unsigned c = first; c <= last; ++c) {
-        const GlyphImage& g = font.Font().Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono);
+        const std::shared_ptr<const GlyphImage> glyph = font.Font().Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono);
+        const GlyphImage& g = *glyph;
         AbcWidth& abc = widths[c - first];
         if (g.inkFirst < 0) {
             abc = {0, 0, g.advance};

@@ -639,3 +639,32 @@ TEST_F(FontEngine, ScreenFontsListsInstalledFamiliesSortedWithDefault)
     for (std::size_t i = 1; i < fonts.size(); ++i)
         EXPECT_LT(lower(fonts[i - 1]), lower(fonts[i]));
 }
+
+TEST_F(FontEngine, ExtremeRequestsStillGiveAUsableFont)
+{
+    struct Case {
+        std::int32_t height, width, weight;
+    } cases[] = {
+        {INT_MIN, 0, FW_NORMAL}, {INT_MAX, 0, FW_BOLD}, {-1, 0, 0},        {1, 1, -5},
+        {-21, INT_MIN, 1000},    {-21, INT_MAX, 99999}, {-21, -8, FW_NORMAL}, {0, 0, FW_NORMAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height << " " << c.width << " " << c.weight);
+        LogFont logFont;
+        logFont.lfFaceName = "DejaVu Sans";
+        logFont.lfHeight = c.height;
+        logFont.lfWidth = c.width;
+        logFont.lfWeight = c.weight;
+        Bitmap bitmap(12, 10);
+        TextCanvas canvas(bitmap);
+        canvas.Font.SetHandle(CreateFontIndirect(logFont));
+        TextMetric tm;
+        ASSERT_TRUE(canvas.GetTextMetrics(tm));
+        EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+        EXPECT_GT(tm.tmHeight, 0);
+        EXPECT_GE(canvas.TextWidth("Wg"), 0);
+        canvas.TextOut(-3, -2, "Wg");
+        AbcWidth abc;
+        EXPECT_TRUE(canvas.GetCharABCWidths('W', 'W', &abc));
+    }
+}
