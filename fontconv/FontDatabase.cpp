@@ -3,6 +3,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "palm/kwoPalmMisc.h"
+
 namespace fontconv {
 
 const std::array<TFontEncoding, 9> CharsetTable = {{
@@ -26,10 +28,12 @@ uint8_t CharsetCodeFor(int windowsCharset) {
 namespace {
 constexpr int PdbNameLength = 31;  // the PDB name field: 31 characters and a terminating zero
 
-// 16-bit fields are stored high byte first, as every integer of a PDB file.
+// 16-bit fields are stored high byte first, as every integer of a PDB file: the value's bytes
+// reversed by SwapBytes, then laid down low byte first.
 void PutBigEndian16(uint8_t* at, unsigned value) {
-    at[0] = static_cast<uint8_t>((value >> 8) & 0xFF);
-    at[1] = static_cast<uint8_t>(value & 0xFF);
+    const auto swapped = static_cast<uint64_t>(palm::SwapBytes(2, static_cast<int64_t>(value & 0xFFFF)));
+    at[0] = static_cast<uint8_t>(swapped & 0xFF);
+    at[1] = static_cast<uint8_t>((swapped >> 8) & 0xFF);
 }
 }  // namespace
 
