@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@
 #include "platform/SystemParameters.h"
 
 namespace {
+
+// Table rows print as their names.
+template <typename Case>
+    requires requires(const Case& row) { row.name; }
+void PrintTo(const Case& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class MessageRecorder : public platform::MessageSink {
 public:
