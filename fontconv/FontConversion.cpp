@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "fontconv/FontDatabase.h"
+#include "fontconv/IntegerText.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoPalmMisc.h"
 #include "platform/Bitmap.h"
@@ -39,53 +39,6 @@ constexpr int GlyphTop = 4;           // y at which every glyph is drawn; TopOff
 constexpr int MinimumMargin = 4;
 constexpr int BytesPerPixel = 3;      // 24-bit rows: blue, green, red
 constexpr int GreenByte = 1;
-
-// StrToInt of the class library: optional leading blanks, a sign, decimal digits or "$" and hex digits.
-int ParseInteger(const std::string& text)
-{
-    const auto fail = [&text]() -> int {
-        throw platform::EConvertError("'" + text + "' is not a valid integer value");
-    };
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    int base = 10;
-    if (i < text.size() && text[i] == '$') {
-        base = 16;
-        ++i;
-    } else if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
-        base = 16;
-        i += 2;
-    }
-    if (i == text.size())
-        return fail();
-    long long value = 0;
-    for (; i < text.size(); ++i) {
-        const char ch = text[i];
-        int digit;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (base == 16 && ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else if (base == 16 && ch >= 'A' && ch <= 'F')
-            digit = ch - 'A' + 10;
-        else
-            return fail();
-        value = value * base + digit;
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            return fail();
-    }
-    if (negative)
-        value = -value;
-    if (value > INT_MAX || value < INT_MIN)
-        return fail();
-    return static_cast<int>(value);
-}
 
 // A grey level as a key of three characters, right-aligned, so that text order is numeric order.
 std::string GreyKey(int value)
@@ -204,6 +157,9 @@ std::vector<std::uint8_t> BuildGlyphRecord(platform::Bitmap& bitmap, platform::T
 
     const int rows = bottom - top + 1;
     const int rowBytes = GlyphRowBytes(blackBox);
+    // The glyph header holds width, height and rowBytes in 16 bits.
+    if (blackBox > 0xFFFF || rows > 0xFFFF || rowBytes > 0xFFFF)
+        throw platform::Exception("Character " + std::to_string(c) + " is too large for the font database");
     std::vector<std::uint8_t> record(static_cast<std::size_t>(GlyphHeaderSize) +
                                          static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(rows),
                                      0xFF);
@@ -294,13 +250,14 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
 
     // 4. Final font.
     host.SetProgressMax(FontRecordCount + 1);
-    const int pointSize = ParseInteger(input.sizeText);
+    const int pointSize = StrToInt(input.sizeText);
     canvas.Font.SetSize(pointSize);
     FontGuard explicitFont;
     if (input.useExplicitSize) {
         platform::GetObject(canvas.Font.Handle(), CurrentLogFont);
-        CurrentLogFont.lfHeight = -ParseInteger(input.heightText);
-        CurrentLogFont.lfWidth = ParseInteger(input.widthText);
+        // Wraps like the 32-bit negation of the class library for the one value without a negative.
+        CurrentLogFont.lfHeight = static_cast<std::int32_t>(-static_cast<std::int64_t>(StrToInt(input.heightText)));
+        CurrentLogFont.lfWidth = StrToInt(input.widthText);
         explicitFont.handle = platform::CreateFontIndirect(CurrentLogFont);
         canvas.Font.SetHandle(explicitFont.handle);
     }
