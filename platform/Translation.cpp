@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <locale>
 #include <memory>
@@ -43,6 +45,43 @@ std::string LanguageFromEnvironment() {
         return Lowercase(text.substr(0, 2));
     }
     return "en";
+}
+
+// Reads a .mo file for the catalogue loader, checked as outside data: every string of both
+// tables lies inside the file and ends in its zero. A file that fails the checks reads as
+// missing, so its texts stay untranslated. The hash table is dropped (its size set to 0): the
+// loader then indexes the strings itself and never follows the file's probe sequence.
+std::vector<char> ReadCatalogue(const std::string& fileName, const std::string& /*encoding*/) {
+    constexpr std::uintmax_t MaxCatalogueSize = 64u << 20;
+    constexpr size_t HeaderSize = 28;  // magic, revision, count, two table offsets, hash size, hash offset
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(fileName, error);
+    if (error || size < HeaderSize || size > MaxCatalogueSize) return {};
+    std::vector<char> data(static_cast<size_t>(size));
+    {
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return {};
+    }
+    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at])); };
+    const uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    const bool littleEndian = magic == 0x950412de;
+    if (!littleEndian && magic != 0xde120495) return {};
+    const auto word = [&](size_t at) {
+        return littleEndian ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
+                            : byte(at + 3) | byte(at + 2) << 8 | byte(at + 1) << 16 | byte(at) << 24;
+    };
+    const uint64_t count = word(8);
+    for (size_t table : {size_t{12}, size_t{16}}) {
+        const uint64_t offset = word(table);
+        if (offset + count * 8 > size) return {};
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t length = word(static_cast<size_t>(offset + i * 8));
+            const uint64_t start = word(static_cast<size_t>(offset + i * 8 + 4));
+            if (start + length >= size || data[static_cast<size_t>(start + length)] != '\0') return {};
+        }
+    }
+    std::fill(data.begin() + 20, data.begin() + 24, '\0');
+    return data;
 }
 
 bool HoldsCatalogue(const fs::path& languageFolder, const std::string& domain) {
@@ -120,6 +159,7 @@ struct State {
         info.encoding = "UTF-8";
         info.paths.push_back(Folder());
         for (const char* domain : Domains) info.domains.emplace_back(domain);
+        info.callback = ReadCatalogue;
         try {
             catalogues = std::locale(std::locale::classic(), boost::locale::gnu_gettext::create_messages_facet<char>(info));
             loaded = true;

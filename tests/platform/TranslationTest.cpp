@@ -133,14 +133,29 @@ TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
         valid.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     ASSERT_GT(valid.size(), 40u);
-    std::string offsetsPastEnd = valid;
-    for (size_t i = 12; i < 20; ++i) offsetsPastEnd[i] = '\x7f';  // original and translation table offsets
+    auto patched = [&](size_t at, uint32_t value) {  // a little-endian word of the catalogue replaced
+        std::string bytes = valid;
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        return bytes;
+    };
+    const auto word = [&](size_t at) {
+        uint32_t value = 0;
+        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(valid[at + i]);
+        return value;
+    };
+    const uint32_t originals = word(12);
+    const uint32_t translations = word(16);
     const std::string damaged[] = {
         "",
         "not a catalogue at all",
         valid.substr(0, 20),  // header cut short
         valid.substr(0, valid.size() / 2),
-        offsetsPastEnd,
+        patched(12, 0x7f7f7f7f),             // table of originals past the end
+        patched(8, 0x10000000),              // more strings than the file holds
+        patched(originals + 4, 0x7ffffff0),  // first original starts past the end
+        patched(translations + 8, 0xffff),   // second translation runs past the end
+        patched(originals + 8, word(originals + 8) + 1),  // an original without its zero
+        patched(0, 0x12345678),              // not the catalogue magic
     };
     for (const std::string& bytes : damaged) {
         folder.AddRawFile("xx", "default", bytes);
@@ -148,6 +163,30 @@ TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
         EXPECT_EQ(Translate("Save"), "Save") << bytes.size();
         EXPECT_EQ(Translate("Install"), "Install");
     }
+}
+
+TEST_F(TranslationTest, ReadsBothByteOrdersAndIgnoresTheHashTable) {
+    const fs::path po = folder.Root() / "big.po";
+    std::ofstream(po) << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+                         "\nmsgid \"Save\"\nmsgstr \"Opslaan\"\n";
+    fs::create_directories(folder.Root() / "nl" / "LC_MESSAGES");
+    const std::string mo = (folder.Root() / "nl" / "LC_MESSAGES" / "default.mo").string();
+    ASSERT_EQ(std::system(("msgfmt --endianness=big -o '" + mo + "' '" + po.string() + "'").c_str()), 0);
+    platform::UseLanguage("nl");
+    EXPECT_EQ(Translate("Save"), "Opslaan");
+
+    // A hash table of size 2 would make a probing reader divide by zero.
+    std::string bytes;
+    {
+        std::ifstream in(folder.Root() / "de" / "LC_MESSAGES" / "default.mo", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bytes[20] = 2;
+    bytes[21] = bytes[22] = bytes[23] = 0;
+    folder.AddRawFile("xx", "default", bytes);
+    platform::UseLanguage("xx");
+    EXPECT_EQ(Translate("Save"), "Speichern");
+    EXPECT_EQ(Translate("Install"), "Install");
 }
 
 TEST_F(TranslationTest, LanguagesWithCatalogueListsFoldersLowercasedInListingOrder) {
