@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -58,10 +59,15 @@ public:
     }
     void ShowStatus(const std::string& text) override { statuses.push_back(text); }
     void SetProgressMax(int max) override { progressMax.push_back(max); }
-    void StepProgress() override { ++steps; }
+    void StepProgress() override
+    {
+        if (++steps == failAtStep)
+            throw std::runtime_error("progress bar gone");
+    }
     void SetProgressPosition(int position) override { positions.push_back({position, steps}); }
 
     bool keepSmoothingOn = false;
+    int failAtStep = -1;
     std::vector<bool> smoothingCalls;
     std::vector<std::string> statuses;
     std::vector<int> progressMax;
@@ -578,6 +584,30 @@ TEST_F(ConversionTest, UnwritableOutputFolderRaises)
     EXPECT_EQ(dbName, "DejaVu Sans Mono8");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
     EXPECT_TRUE(host.positions.empty());
+}
+
+// An error in the middle of the character pass leaves no half-built database behind: a file of that
+// name from an earlier conversion stays as it was.
+TEST_F(ConversionTest, AnErrorDuringTheCharacterPassKeepsTheEarlierFile)
+{
+    const auto input = Input("DejaVu Sans Mono", "8");
+    std::string dbName;
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    const std::string earlier = ReadFileBytes(dbName + ".PDB");
+    ASSERT_FALSE(earlier.empty());
+
+    auto bold = input;
+    bold.bold = true;
+    RecordingHost failing;
+    failing.failAtStep = 100;
+    std::string failedName;
+    EXPECT_THROW(fontconv::ConvertFont(bold, failing, failedName), std::runtime_error);
+    EXPECT_EQ(failedName, "DejaVu Sans Mono8B");
+    EXPECT_FALSE(std::filesystem::exists(failedName + ".PDB"));
+
+    failing.steps = 0;
+    EXPECT_THROW(fontconv::ConvertFont(input, failing, dbName), std::runtime_error);
+    EXPECT_EQ(ReadFileBytes(dbName + ".PDB"), earlier);
 }
 
 // The grey levels the engine draws with: 255 - 17 q for q = 0 .. 15, darkest first.
