@@ -9,27 +9,31 @@
 
 namespace fontconv {
 
-FontNameDelegate::FontNameDelegate(TFormKWOX& form, QObject* parent) : QStyledItemDelegate(parent), form_(form) {}
+FontNameDelegate::FontNameDelegate(TFormKWOX& form, QObject* parent) : QStyledItemDelegate(parent), form_(&form) {}
 
 QSize FontNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!form_)
+        return size;
     int height = size.height();
-    form_.iFontNameMeasureHeight(height);
+    form_->iFontNameMeasureHeight(height);
     size.setHeight(height);
     return size;
 }
 
 QImage FontNameDelegate::Rendering(int row) const
 {
-    const QString name = form_.iFontName->itemText(row);
+    if (!form_)
+        return {};
+    const QString name = form_->iFontName->itemText(row);
     if (auto found = cache_.constFind(name); found != cache_.constEnd())
         return *found;
 
     platform::Bitmap bitmap(1, 1);
     platform::TextCanvas canvas(bitmap);
     bool drawDefault = true;
-    form_.iFontNameDrawItem(canvas.Font, row, drawDefault);
+    form_->iFontNameDrawItem(canvas.Font, row, drawDefault);
     const std::string text = ToCharsetText(name.toStdString(), canvas.Font.Charset());
     const platform::TextSize extent = canvas.TextExtent(text);
     QImage image;

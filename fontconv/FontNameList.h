@@ -19,8 +19,11 @@ public:
     // The entry's name drawn black on white in the face and size the window chose for it.
     QImage Rendering(int row) const;
 
+    // The window is going away: from now on the entries are plain text of the normal height.
+    void Detach() { form_ = nullptr; }
+
 private:
-    TFormKWOX& form_;
+    TFormKWOX* form_;
     mutable QHash<QString, QImage> cache_;
 };
 

@@ -129,7 +129,11 @@ TFormKWOX::TFormKWOX(const std::string& firstArgument, QWidget* parent)
     platform::Guard([this] { FormCreate(); });
 }
 
-TFormKWOX::~TFormKWOX() = default;
+TFormKWOX::~TFormKWOX()
+{
+    // The controls outlive this part of the window while its base class takes them down.
+    FontNames->Detach();
+}
 
 void TFormKWOX::CreateControls()
 {
@@ -187,7 +191,8 @@ void TFormKWOX::CreateFontToolbar()
     iFontName->setAccessibleName("FontName");
     iFontName->setToolTip("The name of the font");
     SetWidths(iFontName, 142, 142, 16);
-    iFontName->view()->setItemDelegate(new FontNameDelegate(*this, iFontName));
+    FontNames = new FontNameDelegate(*this, iFontName);
+    iFontName->view()->setItemDelegate(FontNames);
     TBXToolbarFont->addWidget(iFontName);
     AddSeparator(TBXToolbarFont, "TBXSeparatorItem4");
     AddLabel(TBXToolbarFont, "TBXLabelItemCharset", " Charset: ");

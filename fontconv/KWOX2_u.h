@@ -41,6 +41,8 @@ std::string IncludeBackslash(const std::string& path);
 void SetSettingsFolder(const std::string& folder);
 std::string SettingsFileName();
 
+class FontNameDelegate;
+
 class TFormKWOX : public QMainWindow {
 public:
     // firstArgument is the program's first command-line argument ("" when none). FormCreate runs at
@@ -129,6 +131,7 @@ private:
     void SaveAndSwitchOnSmoothing();
     void RestoreSmoothing();
 
+    FontNameDelegate* FontNames = nullptr;  // owned by iFontName
     std::string FirstArgument;
     bool Closed = false;
 

@@ -24,13 +24,14 @@
 
 namespace kwoxtest {
 
+// Lives to the end of the process: destroying it among the other static objects at exit crashes.
 inline QApplication& Application()
 {
     static int argc = 1;
     static char name[] = "test_fontconv";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 class MessageRecorder : public platform::MessageSink {
