@@ -92,6 +92,10 @@ QToolBar* AddToolbar(QMainWindow* window, const QString& name, const QString& ca
     toolbar->setAllowedAreas(Qt::TopToolBarArea);
     toolbar->setFloatable(false);
     toolbar->setIconSize(QSize(ToolbarPictureSize, ToolbarPictureSize));
+    // Tight rows, as in the original dock: four toolbars leave the preview most of the window.
+    toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->layout()->setContentsMargins(0, 0, 0, 0);
+    toolbar->layout()->setSpacing(1);
     window->addToolBar(Qt::TopToolBarArea, toolbar);
     return toolbar;
 }

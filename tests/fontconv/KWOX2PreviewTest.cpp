@@ -249,6 +249,19 @@ TEST_F(KWOX2Preview, FontNamesAreDrawnEachInItsFaceAndOneAndAHalfHigh)
     EXPECT_EQ(delegate->sizeHint(option, index).height(), plain * 3 / 2);
 }
 
+TEST_F(KWOX2Preview, AnErrorInAHandlerIsShownAndTheWindowGoesOn)
+{
+    auto& form = Open();
+    const platform::Bitmap before = form.PreviewPicture();
+    form.iFontSize->SetText("abc");  // only code can leave such a text in the box
+    form.iFontBold->trigger();
+    EXPECT_EQ(Messages.Texts, std::vector<std::string>{"'abc' is not a valid integer value"});
+    EXPECT_EQ(form.PreviewText(), "Times16");
+    EXPECT_EQ(kwoxtest::Pixels(form.PreviewPicture()), kwoxtest::Pixels(before));
+    Type(form.iFontSize, "20");
+    EXPECT_EQ(form.PreviewText(), "Times20");
+}
+
 TEST(KWOX2CharsetText, WindowTextsBecomeTheCodePageBytes)
 {
     struct Case {

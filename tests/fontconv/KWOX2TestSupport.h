@@ -60,6 +60,16 @@ inline void WriteFile(const std::string& path, const std::string& text)
     out << text;
 }
 
+// Every pixel of a picture, for comparing two pictures.
+inline std::vector<platform::Color> Pixels(const platform::Bitmap& picture)
+{
+    std::vector<platform::Color> pixels;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            pixels.push_back(picture.Pixel(x, y));
+    return pixels;
+}
+
 // Folders of one run: Root/program holds the settings, Root/work is the current directory,
 // Root/palm may hold a stand-in Palm Desktop.
 class WindowWorld : public ::testing::Test {
