@@ -49,6 +49,10 @@ TComboBoxItem::TComboBoxItem(const QString& name, bool editable, QWidget* parent
     setEditable(editable);
     if (editable) {
         setInsertPolicy(QComboBox::NoInsert);
+        // The box would pick the list entry that matches a typed text and report it as a choice;
+        // here a typed text is an entry to accept, never a list choice.
+        disconnect(lineEdit(), SIGNAL(editingFinished()), this, nullptr);
+        disconnect(lineEdit(), SIGNAL(returnPressed()), this, nullptr);
         new EditEndWatcher(this, lineEdit(), [this](bool enter) { EditDone(enter); });
     }
     // activated is raised only by the user's choice, never by setting the index from code.

@@ -127,6 +127,36 @@ TEST_F(KWOX2Preview, TypedNumbersAreTakenRefusedOrCapped)
     }
 }
 
+TEST_F(KWOX2Preview, ATypedFontNameIsTakenWithEnterOrOnLeavingTheBox)
+{
+    auto& form = Open();
+    Type(form.iFontHeight, "30");
+    ASSERT_TRUE(form.UseExplicitSize());
+    Type(form.iFontName, "DejaVu Sans");
+    EXPECT_EQ(form.iFontName->Text(), "DejaVu Sans");
+    EXPECT_FALSE(form.UseExplicitSize());
+    EXPECT_EQ(form.PreviewText(), "DejaVu Sans" + form.iFontSize->Text());
+    EXPECT_EQ(fontconv::CurrentLogFont.lfFaceName, "DejaVu Sans");
+
+    // Leaving the box after a change accepts it too; leaving it unchanged draws nothing.
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QLineEdit* sizeEdit = form.iFontSize->lineEdit();
+    sizeEdit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    sizeEdit->selectAll();
+    QTest::keyClicks(sizeEdit, "500");
+    form.iFontName->lineEdit()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.iFontSize->Text(), "72");
+    EXPECT_EQ(form.PreviewText(), "DejaVu Sans72");
+    Type(form.iFontHeight, "40");
+    sizeEdit->setFocus();
+    form.iFontName->lineEdit()->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.UseExplicitSize());
+}
+
 TEST_F(KWOX2Preview, BoldItalicAndThePictureRedrawInExplicitMode)
 {
     auto& form = Open();
