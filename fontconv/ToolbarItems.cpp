@@ -41,6 +41,27 @@ private:
     std::function<void(bool)> done_;
 };
 
+// Offers a typed text to the item's accept handler. The handler may change the text or refuse it; an
+// accepted text becomes the item's text, and the editor then shows the item's text (acceptedText is the
+// item's own field, read again after the handler ran).
+template <class Item>
+void OfferTypedText(Item& item, QLineEdit* edit, const QString& acceptedText, bool enterPressed)
+{
+    const QString typed = edit->text();
+    if (!enterPressed && typed == acceptedText)
+        return;
+    platform::Guard([&] {
+        std::string newText = typed.toStdString();
+        bool accept = true;
+        if (item.OnAcceptText)
+            item.OnAcceptText(&item, newText, accept);
+        if (accept)
+            item.SetText(newText);
+    });
+    if (edit->text() != acceptedText)
+        edit->setText(acceptedText);
+}
+
 }  // namespace
 
 TComboBoxItem::TComboBoxItem(const QString& name, bool editable, QWidget* parent) : QComboBox(parent)
@@ -86,23 +107,7 @@ void TComboBoxItem::SetEntries(const std::vector<std::string>& entries)
         SetText(keep.toStdString());
 }
 
-void TComboBoxItem::EditDone(bool enterPressed)
-{
-    const QString typed = lineEdit()->text();
-    if (!enterPressed && typed == acceptedText_)
-        return;
-    platform::Guard([&] {
-        std::string newText = typed.toStdString();
-        bool accept = true;
-        if (OnAcceptText)
-            OnAcceptText(this, newText, accept);
-        // The handler may have set the text itself; an accepted entry takes the (changed) new text.
-        if (accept)
-            SetText(newText);
-    });
-    if (lineEdit()->text() != acceptedText_)
-        lineEdit()->setText(acceptedText_);
-}
+void TComboBoxItem::EditDone(bool enterPressed) { OfferTypedText(*this, lineEdit(), acceptedText_, enterPressed); }
 
 void TComboBoxItem::Chosen(int index)
 {
@@ -169,22 +174,7 @@ void TSpinEditItem::stepBy(int steps)
     });
 }
 
-void TSpinEditItem::EditDone(bool enterPressed)
-{
-    const QString typed = lineEdit()->text();
-    if (!enterPressed && typed == acceptedText_)
-        return;
-    platform::Guard([&] {
-        std::string newText = typed.toStdString();
-        bool accept = true;
-        if (OnAcceptText)
-            OnAcceptText(this, newText, accept);
-        if (accept)
-            SetText(newText);
-    });
-    if (lineEdit()->text() != acceptedText_)
-        lineEdit()->setText(acceptedText_);
-}
+void TSpinEditItem::EditDone(bool enterPressed) { OfferTypedText(*this, lineEdit(), acceptedText_, enterPressed); }
 
 void TComboBoxStrings::BeginUpdate()
 {

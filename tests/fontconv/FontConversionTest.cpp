@@ -19,6 +19,7 @@
 #include "palm/kwoPalmDb.h"
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
+#include "support/MessageRecorder.h"
 #include "platform/Process.h"
 #include "platform/StringList.h"
 #include "platform/SystemParameters.h"
@@ -33,17 +34,7 @@ void PrintTo(const Case& row, std::ostream* out)
     *out << row.name;
 }
 
-class MessageRecorder : public platform::MessageSink {
-public:
-    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
-                                 platform::MessageIcon) override
-    {
-        texts.push_back(text);
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override {}
-    std::vector<std::string> texts;
-};
+using MessageRecorder = testsupport::MessageRecorder;
 
 // The window's services as a recorder. SetFontSmoothing switches the engine the way the window does;
 // keepSmoothingOn makes a host that leaves smoothing on whatever it is asked.
@@ -287,7 +278,7 @@ TEST_F(ConversionTest, SmoothedDatabaseMatchesTheFontEngine)
     ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
     EXPECT_EQ(dbName, "DejaVu Sans12");
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"DejaVu Sans12.PDB"});
-    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
     EXPECT_EQ(host.smoothingCalls, std::vector<bool>{true});
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Processing..."});
 
@@ -782,7 +773,7 @@ TEST_P(CalibrationFailure, ShowsTheMessageAndWritesNothing)
     host.keepSmoothingOn = GetParam().hostKeepsSmoothingOn;
     std::string dbName = "previous";
     EXPECT_FALSE(fontconv::ConvertFont(input, host, dbName));
-    EXPECT_EQ(messages.texts, std::vector<std::string>{"Can't convert font."});
+    EXPECT_EQ(messages.Texts, std::vector<std::string>{"Can't convert font."});
     EXPECT_EQ(dbName, "previous");
     EXPECT_TRUE(WorkFiles().empty());
     EXPECT_TRUE(host.progressMax.empty());

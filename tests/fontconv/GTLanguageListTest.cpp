@@ -176,7 +176,9 @@ TEST_F(GTLanguageListTest, CatalogueNamesAreTheSystemsTranslated) {
         EXPECT_EQ(list.Codes.Strings(), expectedCodes);
         for (int i = 0; i < 3; ++i)
             for (const auto& [code, name] : c.names)
-                if (list.Codes[i] == code) EXPECT_EQ(list.Names[i], name) << c.language << " " << code;
+                if (list.Codes[i] == code) {
+                    EXPECT_EQ(list.Names[i], name) << c.language << " " << code;
+                }
     }
 }
 

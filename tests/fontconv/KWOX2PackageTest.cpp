@@ -13,22 +13,13 @@
 #include "palm/kwoUserData.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
+#include "support/MessageRecorder.h"
 #include "platform/Process.h"
 #include "platform/SystemParameters.h"
 
 namespace {
 
-class Recorder : public platform::MessageSink {
-public:
-    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
-                                 platform::MessageIcon) override
-    {
-        texts.push_back(text);
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override {}
-    std::vector<std::string> texts;
-};
+using MessageRecorder = testsupport::MessageRecorder;
 
 TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
 {
@@ -44,7 +35,7 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     platform::SystemParametersInfoA(platform::SPI_SETFONTSMOOTHING, 0, nullptr, platform::SPIF_UPDATEINIFILE);
     const std::string previous = platform::GetCurrentDir();
     ASSERT_TRUE(platform::SetCurrentDir(root + "/work"));
-    Recorder messages;
+    MessageRecorder messages;
     platform::SetMessageSink(&messages);
 
     char program[] = "KWOX2";
@@ -56,7 +47,7 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     platform::SetMessageSink(nullptr);
     platform::SetCurrentDir(previous);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(messages.texts.empty()) << messages.texts.front();
+    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 
     std::set<std::string> folders;
     for (const auto& entry : std::filesystem::directory_iterator(root + "/work"))

@@ -121,8 +121,9 @@ TEST_F(KWOX2Preview, TypedNumbersAreTakenRefusedOrCapped)
             EXPECT_EQ(form.iFontWidth->Text(), std::to_string(AverageWidthAt(32, widthBefore, "Times")));
             EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -32);
         }
-        if (!c.explicitMode && std::string(c.box) != "iFontSize")
+        if (!c.explicitMode && std::string(c.box) != "iFontSize") {
             EXPECT_EQ(form.iFontHeight->Text(), heightBefore);  // a refused entry changes nothing
+        }
         Close();
     }
 }

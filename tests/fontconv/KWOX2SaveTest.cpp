@@ -38,8 +38,9 @@ std::set<int> CheckGlyphsAndCollectPixels(const palm::TkwoPalmDbFile& database)
             const std::uint8_t* row = data + fontconv::GlyphHeaderSize + y * rowBytes;
             for (int x = 0; x < width; ++x)
                 values.insert(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
-            if (width % 2 == 1)
+            if (width % 2 == 1) {
                 EXPECT_EQ(row[width / 2] & 0x0F, 0) << "the odd last pixel leaves a zero low nibble";
+            }
             for (int b = (width + 1) / 2; b < rowBytes; ++b)
                 EXPECT_EQ(row[b], 0xFF) << "padding byte " << b;
         }

@@ -20,6 +20,7 @@
 #include "fontconv/KWOX2_u.h"
 #include "palm/kwoUserData.h"
 #include "platform/MessageSink.h"
+#include "support/MessageRecorder.h"
 #include "platform/Process.h"
 
 namespace kwoxtest {
@@ -34,19 +35,7 @@ inline QApplication& Application()
     return *application;
 }
 
-class MessageRecorder : public platform::MessageSink {
-public:
-    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
-                                 platform::MessageIcon) override
-    {
-        Texts.push_back(text);
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override { ++Beeps; }
-
-    std::vector<std::string> Texts;
-    int Beeps = 0;
-};
+using MessageRecorder = testsupport::MessageRecorder;
 
 inline std::string ReadFile(const std::string& path)
 {
