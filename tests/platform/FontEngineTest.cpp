@@ -225,7 +225,7 @@ TEST_F(FontEngine, TextExtentIsTheSumOfAdvancesWithoutKerning)
 {
     Bitmap bitmap(4, 4);
     TextCanvas canvas(bitmap);
-    for (const char* face : {"Times", "DejaVu Sans"}) {
+    for (const char* face : {"Liberation Serif", "DejaVu Sans"}) {
         SetFont(canvas, face, -21);
         ASSERT_GT(canvas.GetKerningPairs(0, nullptr), 0) << face;
         const int a = canvas.TextWidth("A"), v = canvas.TextWidth("V");
@@ -493,7 +493,7 @@ TEST_F(FontEngine, KerningPairsComeInCodePageOrder)
     struct Case {
         const char* face;
         std::uint8_t charset;
-    } cases[] = {{"Times", ANSI_CHARSET}, {"Liberation Sans", RUSSIAN_CHARSET}, {"DejaVu Serif", GREEK_CHARSET}};
+    } cases[] = {{"Liberation Serif", ANSI_CHARSET}, {"Liberation Sans", RUSSIAN_CHARSET}, {"DejaVu Serif", GREEK_CHARSET}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
         Bitmap bitmap(1, 1);
