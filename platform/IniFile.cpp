@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -137,8 +138,20 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     const std::string keyName = OneLine(Trim(key));
     const std::string newValue = OneLine(value);
 
+    namespace fs = std::filesystem;
+    // A link is followed, so the file it names is changed and the link stays.
+    fs::path target(path_);
+    std::error_code error;
+    if (fs::is_symlink(target, error)) {
+        fs::path resolved = fs::weakly_canonical(target, error);
+        if (!error) target = resolved;
+    }
+    const fs::file_status status = fs::status(target, error);
+    const bool exists = fs::exists(status);
+
     std::string data;
-    ReadFile(path_, data);  // a missing file starts empty
+    // A missing file starts empty; one that exists but cannot be read would lose its other keys.
+    if (!ReadFile(target.string(), data) && exists) throw EFileError(WriteError(path_));
     std::vector<Line> lines = SplitLines(data);
     const std::string eol = !lines.empty() && !lines.front().end.empty() ? lines.front().end : "\r\n";
 
@@ -170,8 +183,9 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     std::string out;
     for (const Line& line : lines) out += line.text + line.end;
 
-    // Written beside the file and renamed over it, so a failed write leaves the old file whole.
-    const std::string temporary = path_ + ".tmp" + std::to_string(::getpid());
+    // Written beside the file and renamed over it, so a failed write leaves the old file whole;
+    // the new file keeps the old one's permissions.
+    const std::string temporary = target.string() + ".tmp" + std::to_string(::getpid());
     bool written = false;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
@@ -181,7 +195,11 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
             written = !file.fail();
         }
     }
-    if (!written || std::rename(temporary.c_str(), path_.c_str()) != 0) {
+    if (written && exists) {
+        fs::permissions(temporary, status.permissions(), error);
+        written = !error;
+    }
+    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
         std::remove(temporary.c_str());
         throw EFileError(WriteError(path_));
     }

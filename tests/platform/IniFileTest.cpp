@@ -125,3 +125,17 @@ TEST_F(IniFileTest, WriteFailureRaisesAndLeavesNoFile) {
     }
     EXPECT_TRUE(fs::is_empty(folder));
 }
+
+TEST_F(IniFileTest, WriteKeepsTheFileThroughALinkAndItsPermissions) {
+    const std::string real = (folder / "real.ini").string();
+    std::ofstream(real, std::ios::binary) << "[P]\r\nk=1\r\n";
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(real, path);
+
+    IniFile ini(path);
+    ini.WriteString("P", "k", "2");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(Read(), "[P]\r\nk=2\r\n");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // no temporary left
+}
