@@ -255,8 +255,8 @@ RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int3
     } else {
         metrics_.ascent = int(RoundToLong(winAscent * yScale));
         metrics_.descent = int(RoundToLong(winDescent * yScale));
-        // Internal leading: the cell less the em square.
-        metrics_.internalLeading = int(RoundToLong((winAscent + winDescent - upem) * yScale));
+        // Internal leading: the rounded cell less the em height asked for, as GDI reports it.
+        metrics_.internalLeading = metrics_.ascent + metrics_.descent - ppem_;
     }
     // External leading: hhea.lineGap less what the Windows cell already adds over hhea's.
     const double extra = lineGap - ((winAscent + winDescent) - (hheaAscender - hheaDescender));

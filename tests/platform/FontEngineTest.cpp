@@ -183,7 +183,7 @@ TEST_F(FontEngine, MetricsHoldTogetherForEmAndCellHeights)
             EXPECT_GT(tm.tmAveCharWidth, 0);
             EXPECT_GE(tm.tmMaxCharWidth, tm.tmAveCharWidth);
             if (height < 0)
-                EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, -height, 1);  // the em height
+                EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -height);  // the em height
             else
                 EXPECT_EQ(tm.tmHeight, height);  // the cell height
             EXPECT_EQ(canvas.TextExtent("AOVX/").cy, tm.tmHeight);
@@ -207,7 +207,7 @@ TEST_F(FontEngine, ExplicitWidthSetsTheAverageCharacterWidth)
             canvas.Font.SetHandle(CreateFontIndirect(logFont));
             TextMetric tm;
             ASSERT_TRUE(canvas.GetTextMetrics(tm));
-            EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, 20, 1);
+            EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);
             const int text = canvas.TextWidth("nnnnnnnnnn");
             if (width == 0) {
                 natural = text;
