@@ -260,7 +260,7 @@ void ReadRle(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
 {
     const bool four = info.compression == Compression::Rle4;
     const PixelFormat format = bitmap.Format();
-    for (int y = 0; y < info.height; ++y)
+    for (int y = 0; y < info.height && bitmap.RowBytes() > 0; ++y)  // a row of no bytes has no address
         std::memset(bitmap.ScanLine(y), 0, std::size_t(bitmap.RowBytes()));
 
     auto put = [&](int fileRow, int x, unsigned index) {

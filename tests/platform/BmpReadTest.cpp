@@ -244,6 +244,28 @@ TEST(BmpDamaged, ValidBaseLoads)
     EXPECT_EQ(ReadBmp(Rle8({2, 1, 0, 0, 0, 1})).Pixel(0, 1), ColorWhite);
 }
 
+TEST(BmpDamaged, PicturesWithoutPixelsLoadEmpty)
+{
+    struct Case {
+        const char* name;
+        ByteList bytes;
+        int width, height;
+    } cases[] = {
+        {"RLE8, no columns", Cat({Headers(0, 2, 8, 1, 2, 14 + 40 + 8), Grey8(), {0, 0, 0, 0, 0, 1}}), 0, 2},
+        {"RLE4, no columns", Cat({Headers(0, 3, 4, 2, 2, 14 + 40 + 8), Grey8(), {0, 1}}), 0, 3},
+        {"RLE8, no rows", Cat({Headers(2, 0, 8, 1, 2, 14 + 40 + 8), Grey8(), {0, 1}}), 2, 0},
+        {"8 bits, no columns", Cat({Headers(0, 2, 8, 0, 2, 14 + 40 + 8), Grey8()}), 0, 2},
+        {"24 bits, no rows", Headers(3, 0, 24, 0, 0, 14 + 40), 3, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bitmap b = ReadBmp(c.bytes);
+        EXPECT_EQ(b.Width(), c.width);
+        EXPECT_EQ(b.Height(), c.height);
+        EXPECT_TRUE(b.Empty());
+    }
+}
+
 TEST(BmpDamaged, RejectedWithTheFaultNamed)
 {
     struct Case {
