@@ -1,6 +1,7 @@
 // The window's start and close: settings file, language box, translation, command words.
 #include <QAction>
 #include <QToolBar>
+#include <set>
 
 #include "KWOX2TestSupport.h"
 #include "platform/IniFile.h"
@@ -85,6 +86,38 @@ TEST_F(KWOX2Startup, ChoosingGermanAsksForARestartAndTheNextStartIsGerman)
                              Text{next.findChild<QLabel*>("TBXLabelItemFont")->text(), " Font: "}}) {
         EXPECT_NE(text.shown.toStdString(), text.key);
         EXPECT_EQ(text.shown.toStdString(), platform::Translate(text.key, "default"));
+    }
+}
+
+// Walks the English window, so that a text added to the code but not to a catalogue is caught.
+TEST_F(KWOX2Startup, EveryTextOfTheWindowHasAGermanAndARussianTranslation)
+{
+    auto& form = Open();
+    std::set<std::string> texts = {form.windowTitle().toStdString()};
+    auto add = [&texts](const QString& text) {
+        if (!text.isEmpty())
+            texts.insert(text.toStdString());
+    };
+    for (const QToolBar* toolbar : form.findChildren<QToolBar*>()) {
+        add(toolbar->windowTitle());
+        for (const QAction* action : toolbar->actions()) {
+            add(action->text());
+            add(action->toolTip());
+        }
+    }
+    for (const QWidget* widget : form.findChildren<QWidget*>()) {
+        add(widget->toolTip());
+        add(widget->accessibleName());
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            add(label->text());
+    }
+    for (int i = 0; i < form.iCharset->count(); ++i)
+        add(form.iCharset->itemText(i));
+    Close();
+    for (const char* code : {"de", "ru"}) {
+        platform::UseLanguage(code);
+        for (const std::string& text : texts)
+            EXPECT_NE(platform::Translate(text, "default"), text) << code << ": " << text;
     }
 }
 
