@@ -20,7 +20,8 @@ constexpr std::int32_t kMemoryDelta = 0x2000;
 std::int64_t SwapBytes(std::int32_t count, std::int64_t value) {
     std::uint64_t rest = static_cast<std::uint64_t>(value);
     std::uint64_t result = 0;
-    for (std::int32_t i = 0; i < count && i < 8; ++i) {
+    // Past 8 steps only zero bytes come in and the result shifts on; after 16 it stays 0.
+    for (std::int32_t i = 0; i < count && i < 16; ++i) {
         result = (result << 8) | (rest & 0xFF);
         rest >>= 8;
     }

@@ -27,6 +27,8 @@ TEST(SwapBytes, ReversesTheLowestCountBytes) {
         {"negative value, zero-filled shift", 4, -2, 0xFEFFFFFF},
         {"one byte", 1, 0x1234, 0x34},
         {"eight bytes", 8, 0x0102030405060708, 0x0807060504030201},
+        {"nine bytes: the first one shifted out", 9, 0x0102030405060708, 0x0706050403020100},
+        {"sixteen bytes and more: all shifted out", 40, 0x0102030405060708, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(SwapBytes(c.count, c.value), c.expected) << c.name;
 }
