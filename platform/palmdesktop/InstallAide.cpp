@@ -24,17 +24,15 @@ PALMDESKTOP_EXPORT std::int32_t PltInstallFile(const char* userName, const char*
         return -1;
     std::error_code error;
     const fs::path source = fileName;
-    if (!fs::is_regular_file(source, error)) return -2;
-    std::ifstream in(source, std::ios::binary);
-    if (!in) return -2;
+    if (!fs::is_regular_file(source, error) || !std::ifstream(source, std::ios::binary)) return -2;
     const fs::path folder = fs::path(root) / user / "Install";
     fs::create_directories(folder, error);
     if (error) return -3;
     const fs::path target = folder / source.filename();
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    if (!out || in.bad()) {
+    // A file that already lies in the install folder is queued as it is: copying it onto itself
+    // would empty it.
+    if (fs::equivalent(source, target, error)) return 0;
+    if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) {
         fs::remove(target, error);
         return -3;
     }

@@ -163,6 +163,9 @@ TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
     EXPECT_EQ(list.Items, (std::vector<std::string>{"Alice", "Bob Smith", hundred}));
 
     palmtest::WriteText(Folder("Font.PDB"), "font bytes");
+    palmtest::WriteText(Folder("Empty.PDB"), "");
+    std::filesystem::create_directories(palmFolder + "/Alice/Install");
+    palmtest::WriteText(palmFolder + "/Alice/Install/Queued.PDB", "queued bytes");
     struct Case {
         const char* name;
         std::string user, file;
@@ -173,8 +176,11 @@ TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
         {"unknown user", "Carol", Folder("Font.PDB"), false},
         {"user name leading out of the root", "..", Folder("Font.PDB"), false},
         {"missing file", "Alice", Folder("Missing.PDB"), false},
+        {"empty file", "Alice", Folder("Empty.PDB"), true},
+        {"the file already in the install folder", "Alice", palmFolder + "/Alice/Install/Queued.PDB", true},
     };
     for (const Case& c : cases) {
+        const palmtest::Bytes content = palmtest::ReadBytes(c.file);
         palm::TkwoPalmInstall install;
         install.SetUserName(c.user);
         install.SetFileName(c.file);
@@ -182,7 +188,8 @@ TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
         const std::string queued = palmFolder + "/" + c.user + "/Install/" + std::filesystem::path(c.file).filename().string();
         if (c.queued) {
             EXPECT_EQ(result, 0) << c.name;
-            EXPECT_EQ(palmtest::ReadBytes(queued), palmtest::ReadBytes(c.file)) << c.name;
+            EXPECT_TRUE(std::filesystem::is_regular_file(queued)) << c.name;
+            EXPECT_EQ(palmtest::ReadBytes(queued), content) << c.name;
         } else {
             EXPECT_LT(result, 0) << c.name;
             EXPECT_FALSE(std::filesystem::exists(queued)) << c.name;
