@@ -14,14 +14,17 @@ std::string Root() { return palmdesktop::RootOf(reinterpret_cast<const void*>(&R
 
 }  // namespace
 
+// A root that does not fit the buffer with its closing zero is answered as none: a cut path would
+// name another folder.
 PALMDESKTOP_EXPORT std::int32_t UmGetRootDirectory(char* buffer, std::int16_t* size) {
     if (buffer == nullptr || size == nullptr || *size <= 0) return -1;
     const std::string root = Root();
-    const size_t n = std::min(root.size(), static_cast<size_t>(*size - 1));
+    const bool fits = root.size() < static_cast<size_t>(*size);
+    const size_t n = fits ? root.size() : 0;
     std::memcpy(buffer, root.data(), n);
     buffer[n] = '\0';
     *size = static_cast<std::int16_t>(n);
-    return root.empty() ? -1 : 0;
+    return n == 0 ? -1 : 0;
 }
 
 PALMDESKTOP_EXPORT std::int16_t UmGetUserCount() {

@@ -142,6 +142,14 @@ TEST_F(PalmDesktopTest, AFailedProbeFallsThroughToTheRegistry) {
          }},
         {"a folder named userdata.dll",
          [](const PalmDesktopTest&, const std::string& p) { std::filesystem::create_directory(p + "/userdata.dll"); }},
+        {"a root folder too long for the 260-byte buffer",
+         [](const PalmDesktopTest&, const std::string& p) {
+             const std::string deep = p + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+             std::filesystem::create_directories(deep);
+             std::filesystem::copy_file(std::string(PALMDESKTOP_DIR) + "/userdata.dll", deep + "/userdata.dll",
+                                        std::filesystem::copy_options::overwrite_existing);
+             std::filesystem::create_symlink(deep + "/userdata.dll", p + "/userdata.dll");
+         }},
     };
     SetHotSyncPath(Folder("Registered") + "/HotSync.exe");
     for (const Case& c : cases) {
