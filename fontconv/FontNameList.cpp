@@ -34,7 +34,7 @@ QImage FontNameDelegate::Rendering(int row) const
     platform::TextCanvas canvas(bitmap);
     bool drawDefault = true;
     form_->iFontNameDrawItem(canvas.Font, row, drawDefault);
-    const std::string text = ToCharsetText(name.toStdString(), canvas.Font.Charset());
+    const std::string text = ToCharsetText(name.toStdString(), static_cast<std::uint8_t>(canvas.GetTextCharset()));
     const platform::TextSize extent = canvas.TextExtent(text);
     QImage image;
     if (drawDefault && extent.cx > 0 && extent.cy > 0) {

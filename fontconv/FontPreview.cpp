@@ -99,7 +99,8 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
         PreviewText_ = iFontName->Text() + iFontSize->Text();
     }
 
-    const std::string text = ToCharsetText(PreviewText_, font.Charset());
+    // Encoded for the charset the font engine selected: DEFAULT_CHARSET stands for the locale's.
+    const std::string text = ToCharsetText(PreviewText_, static_cast<std::uint8_t>(ImageCanvas.GetTextCharset()));
     const platform::TextSize extent = ImageCanvas.TextExtent(text);
     SizePicture(std::max(ScrollBox->width() - PreviewBorder, extent.cx),
                 std::max(ScrollBox->height() - PreviewBorder, extent.cy));
@@ -185,8 +186,9 @@ void TFormKWOX::TBXItemAboutClick(QObject*)
     DrawTransparent(ImageBitmap, 10, 10, Image1->pixmap().toImage());
     ImageCanvas.TextOut(50, 16, "Lanternbook Font Converter v.2.1");
     font.SetSize(12);
+    const auto charset = static_cast<std::uint8_t>(ImageCanvas.GetTextCharset());
     auto line = [&](int y, const char* key) {
-        ImageCanvas.TextOut(16, y, ToCharsetText(platform::Translate(key, "default"), font.Charset()));
+        ImageCanvas.TextOut(16, y, ToCharsetText(platform::Translate(key, "default"), charset));
     };
     line(56, "Converts Windows fonts");
     line(76, "for the eBook reader");

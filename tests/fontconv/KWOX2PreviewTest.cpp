@@ -8,6 +8,7 @@
 #include "fontconv/FontConversion.h"
 #include "fontconv/FontNameList.h"
 #include "fontconv/PreviewImage.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -278,6 +279,41 @@ TEST_F(KWOX2Preview, FontNamesAreDrawnEachInItsFaceAndOneAndAHalfHigh)
     const QModelIndex index = form.iFontName->model()->index(sans, 0);
     const int plain = QStyledItemDelegate().sizeHint(option, index).height();
     EXPECT_EQ(delegate->sizeHint(option, index).height(), plain * 3 / 2);
+}
+
+// The default charset is the locale's: the sample's bytes are in that code page.
+TEST_F(KWOX2Preview, TheSampleIsDrawnInTheCodePageOfTheLocale)
+{
+    struct Case {
+        const char* locale;
+        const char* name;  // typed into the font-name box, UTF-8
+        int codePage;
+    };
+    const char* previous = std::getenv("LC_ALL");
+    const std::string kept = previous ? previous : "";
+    for (const Case& c : {Case{"ru_RU.UTF-8", "\xD0\xA8\xD1\x80\xD0\xB8\xD1\x84\xD1\x82", 1251},  // Shrift
+                          Case{"pl_PL.UTF-8", "\xC5\x81\xC3\xB3\x64\xC5\xBA", 1250},              // Lodz
+                          Case{"C", "\xC3\x84pfel", 1252}}) {
+        SCOPED_TRACE(c.locale);
+        setenv("LC_ALL", c.locale, 1);
+        auto& form = Open();
+        form.iFontName->lineEdit()->setText(QString::fromUtf8(c.name));  // typed: keyClicks knows only ASCII
+        QTest::keyClick(form.iFontName->lineEdit(), Qt::Key_Return);
+        ASSERT_EQ(form.PreviewText(), std::string(c.name) + "16");
+        const platform::Bitmap& picture = form.PreviewPicture();
+        platform::Bitmap expected(picture.Width(), picture.Height());
+        platform::TextCanvas canvas(expected);
+        canvas.Font.SetHandle(platform::CreateFontIndirect(fontconv::CurrentLogFont));
+        const std::string bytes = platform::Utf8ToCodePage(std::string(c.name) + "16", c.codePage);
+        const platform::TextSize cell = canvas.TextExtent(bytes);
+        canvas.TextOut((picture.Width() - cell.cx) / 2, (picture.Height() - cell.cy) / 2, bytes);
+        EXPECT_EQ(kwoxtest::Pixels(picture), kwoxtest::Pixels(expected));
+        Close();
+    }
+    if (previous)
+        setenv("LC_ALL", kept.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST_F(KWOX2Preview, AnErrorInAHandlerIsShownAndTheWindowGoesOn)
