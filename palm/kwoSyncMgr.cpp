@@ -19,7 +19,10 @@ void LoadSyncManagerLibrary() {
     // The library is loaded by its bare name from inside the Palm Desktop folder, so that it is
     // found there; the current directory is put back whatever happened.
     const std::string remembered = platform::GetCurrentDir();
-    platform::SetCurrentDir(GetPalmDesktopDir());  // a failure (an empty folder) changes nothing
+    const std::string folder = GetPalmDesktopDir();
+    // A current directory that cannot be named (one since removed) could not be entered again, so
+    // it is not left. A failure to enter the folder (an empty one) changes nothing.
+    if (!remembered.empty()) platform::SetCurrentDir(folder);
     SyncManagerHandle = platform::LoadLibrary("sync20.dll");
     if (!remembered.empty()) platform::SetCurrentDir(remembered);
     SyncManagerLoaded = SyncManagerHandle != nullptr;

@@ -203,12 +203,14 @@ TEST_F(PalmDesktopTest, SyncManagerLoadKeepsTheCurrentDirectory) {
         bool installSync;
         const char* hotSyncFolder;  // nullptr: no registry entry
         bool loaded;
+        bool fromRemovedDirectory = false;  // started in a directory removed since, which has no name
     };
     const Case cases[] = {
         {"no folder", false, nullptr, false},
         {"folder with sync20.dll", true, "Palm", true},
         {"folder without it", false, "Empty", false},
         {"folder that does not exist", false, "Missing", false},
+        {"current directory removed: it is not left", true, "Palm", false, true},
     };
     const std::string start = platform::GetCurrentDir();
     for (const Case& c : cases) {
@@ -216,10 +218,16 @@ TEST_F(PalmDesktopTest, SyncManagerLoadKeepsTheCurrentDirectory) {
         std::filesystem::create_directories(Folder("Empty"));
         if (c.installSync) Install(Folder("Palm"), {"sync20.dll"});
         if (c.hotSyncFolder != nullptr) SetHotSyncPath(Folder(c.hotSyncFolder) + "/HotSync.exe");
+        if (c.fromRemovedDirectory) {
+            std::filesystem::create_directories(Folder("Gone"));
+            ASSERT_TRUE(platform::SetCurrentDir(Folder("Gone")));
+            std::filesystem::remove(Folder("Gone"));
+        }
         palm::InitSyncManagerLibrary();
         EXPECT_EQ(palm::SyncManagerLibraryLoaded(), c.loaded) << c.name;
         EXPECT_EQ(palm::SyncAddLogEntry != nullptr, c.loaded) << c.name;
-        EXPECT_EQ(platform::GetCurrentDir(), start) << c.name;
+        EXPECT_EQ(platform::GetCurrentDir(), c.fromRemovedDirectory ? "" : start) << c.name;
+        platform::SetCurrentDir(start);
         palm::DonePalmDesktopLibraries();
     }
 }
