@@ -9,7 +9,10 @@ namespace platform {
 MessageResult QtMessageSink::Show(const std::string& text, const std::string& caption, MessageButtons buttons,
                                   MessageIcon icon)
 {
+    // The class library captions its boxes with the application's title; Qt's name is the file's until set.
     QString title = QString::fromStdString(caption);
+    if (title.isEmpty())
+        title = QCoreApplication::applicationName();
     if (title.isEmpty())
         title = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 

@@ -13,6 +13,7 @@ TEST(QtMessageSink, ShowsTheTextWithItsCaptionAndAnswersTheButtonPressed)
 {
     kwoxtest::Application();
     struct Case {
+        const char* title;  // the application's title; "" leaves Qt's, the program's file name
         const char* caption;
         platform::MessageButtons buttons;
         int press;  // a QMessageBox::StandardButton, or 0 for Escape
@@ -20,16 +21,21 @@ TEST(QtMessageSink, ShowsTheTextWithItsCaptionAndAnswersTheButtonPressed)
         platform::MessageResult expected;
     };
     const Case cases[] = {
-        {"", platform::MessageButtons::Ok, QMessageBox::Ok, "test_fontconv", platform::MessageResult::Ok},
-        {"Albumforge", platform::MessageButtons::YesNo, QMessageBox::No, "Albumforge", platform::MessageResult::No},
-        {"", platform::MessageButtons::YesNo, QMessageBox::Yes, "test_fontconv", platform::MessageResult::Yes},
-        {"", platform::MessageButtons::OkCancel, QMessageBox::Ok, "test_fontconv", platform::MessageResult::Ok},
-        {"", platform::MessageButtons::OkCancel, 0, "test_fontconv", platform::MessageResult::Cancel},
-        {"", platform::MessageButtons::YesNoCancel, QMessageBox::Cancel, "test_fontconv",
+        {"", "", platform::MessageButtons::Ok, QMessageBox::Ok, "test_fontconv", platform::MessageResult::Ok},
+        {"", "Albumforge", platform::MessageButtons::YesNo, QMessageBox::No, "Albumforge", platform::MessageResult::No},
+        {"", "", platform::MessageButtons::YesNo, QMessageBox::Yes, "test_fontconv", platform::MessageResult::Yes},
+        {"", "", platform::MessageButtons::OkCancel, QMessageBox::Ok, "test_fontconv", platform::MessageResult::Ok},
+        {"", "", platform::MessageButtons::OkCancel, 0, "test_fontconv", platform::MessageResult::Cancel},
+        {"", "", platform::MessageButtons::YesNoCancel, QMessageBox::Cancel, "test_fontconv",
          platform::MessageResult::Cancel},
+        {"Lanternbook Font Converter", "", platform::MessageButtons::Ok, QMessageBox::Ok,
+         "Lanternbook Font Converter", platform::MessageResult::Ok},
+        {"Lanternbook Font Converter", "Albumforge", platform::MessageButtons::Ok, QMessageBox::Ok, "Albumforge",
+         platform::MessageResult::Ok},
     };
     platform::QtMessageSink sink;
     for (const Case& c : cases) {
+        QCoreApplication::setApplicationName(c.title);
         QString caption, text;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -45,6 +51,7 @@ TEST(QtMessageSink, ShowsTheTextWithItsCaptionAndAnswersTheButtonPressed)
         EXPECT_EQ(caption.toStdString(), c.expectedCaption);
         EXPECT_EQ(text.toStdString(), "Hello");
     }
+    QCoreApplication::setApplicationName("");
 }
 
 TEST(QtMessageSink, GuardShowsAnEscapingExceptionAndGoesOn)
