@@ -101,17 +101,22 @@ std::vector<Registry::Key> ReadFile(const std::string& path, bool& exists) {
     std::ifstream in(path, std::ios::binary);
     exists = static_cast<bool>(in);
     std::string line;
+    size_t current = 0;  // the key the value lines belong to; none while it equals keys.size()
     while (std::getline(in, line)) {
         line = Trim(line);
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
             if (line.back() != ']') continue;
-            keys.push_back({NormalizeKey(line.substr(1, line.size() - 2)), {}});
+            // A key named again, in any letter case, goes on with the values it has, as on import.
+            const std::string name = NormalizeKey(line.substr(1, line.size() - 2));
+            for (current = 0; current < keys.size() && !SameName(keys[current].path, name); ++current) {
+            }
+            if (current == keys.size()) keys.push_back({name, {}});
             continue;
         }
         Registry::Value value;
-        if (keys.empty() || !ParseValue(line, value)) continue;
-        auto& values = keys.back().values;
+        if (current == keys.size() || !ParseValue(line, value)) continue;
+        auto& values = keys[current].values;
         bool replaced = false;
         for (auto& existing : values)
             if (SameName(existing.name, value.name)) {

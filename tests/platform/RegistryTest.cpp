@@ -49,8 +49,12 @@ TEST_F(RegistryTest, ReadsTypedValues) {
           "\"Hex\"=dword:xyz\n"
           "\"Later\"=\"first\"\n"
           "\"later\"=\"second\"\n"
+          "\"Again\"=\"first\"\n"
           "[HKEY_LOCAL_MACHINE\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
-          "\"HotSyncPath\"=\"machine\"\n");
+          "\"HotSyncPath\"=\"machine\"\n"
+          "[hkey_current_user\\software\\u.s. robotics\\pilot desktop\\core]\n"
+          "\"Again\"=\"second\"\n"
+          "\"Second\"=\"part\"\n");
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly(kCore));
     struct Case {
@@ -62,6 +66,8 @@ TEST_F(RegistryTest, ReadsTypedValues) {
         {"HotSyncPath", platform::RegistryDataType::String, "/opt/Palm/Hot \"Sync\"\\x"},
         {"hotsyncpath", platform::RegistryDataType::String, "/opt/Palm/Hot \"Sync\"\\x"},
         {"Bare", platform::RegistryDataType::String, "text"},
+        {"Again", platform::RegistryDataType::String, "second"},
+        {"Second", platform::RegistryDataType::String, "part"},
         {"Later", platform::RegistryDataType::String, "second"},
         {"Broken", platform::RegistryDataType::Unknown, ""},
         {"Hex", platform::RegistryDataType::Unknown, ""},
