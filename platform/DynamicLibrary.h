@@ -9,8 +9,8 @@ namespace platform {
 using ModuleHandle = void*;
 
 // Loads a library. A name with a "/" is taken as a path. A bare name is looked for in the current
-// directory first and then along the system's library search path, the order in which the programs'
-// original platform looks for it. Returns nullptr when the library cannot be loaded.
+// directory first (the Palm Desktop binding enters its folder to load sync20.dll by its bare name)
+// and then along the system's library search path. Returns nullptr when the library cannot be loaded.
 ModuleHandle LoadLibrary(const std::string& fileName);
 // The address the library gives for name, or nullptr when it lacks the name (or module is nullptr).
 void* GetProcAddress(ModuleHandle module, const char* name);
