@@ -1,5 +1,6 @@
 #include "fontconv/FontDatabase.h"
 
+#include <algorithm>
 #include <climits>
 #include <stdexcept>
 
@@ -43,7 +44,13 @@ std::string MakeDbName(const std::string& fontName, const std::string& sizeText,
     long long room = PdbNameLength - static_cast<long long>(suffix.size()) -
                      static_cast<long long>(sizeText.size()) - (bold ? 1 : 0) - (italic ? 1 : 0);
     std::string name;
-    if (room > 0) name = fontName.substr(0, static_cast<size_t>(room));
+    if (room > 0) {
+        size_t cut = std::min(fontName.size(), static_cast<size_t>(room));
+        // Names are UTF-8: a character that does not fit whole is left out, never split.
+        if (cut < fontName.size())
+            while (cut > 0 && (static_cast<unsigned char>(fontName[cut]) & 0xC0) == 0x80) --cut;
+        name = fontName.substr(0, cut);
+    }
     name += sizeText;
     if (bold) name += 'B';
     if (italic) name += 'I';

@@ -31,7 +31,8 @@ extern const std::array<TFontEncoding, 9> CharsetTable;
 uint8_t CharsetCodeFor(int windowsCharset);
 
 // The database name: the font name cut to the room left by the size text, "B", "I" and the
-// suffix within the 31 characters of a PDB name, then those parts. Lengths count bytes.
+// suffix within the 31 characters of a PDB name, then those parts. Lengths count bytes; the cut
+// keeps whole UTF-8 characters.
 std::string MakeDbName(const std::string& fontName, const std::string& sizeText, bool bold, bool italic,
                        const std::string& suffix);
 

@@ -23,6 +23,8 @@ bool AllZero(const std::vector<uint8_t>& bytes, int from, int to) {
 
 TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
     const std::string longName = "Abcdefghijklmnopqrstuvwxyz Extended Condensed";
+    std::string kanji7;
+    for (int i = 0; i < 7; ++i) kanji7 += "\xE6\x98\x8E";
     struct Case {
         std::string font, size;
         bool bold, italic;
@@ -38,6 +40,11 @@ TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
         {"Times", "1234567890123456789012", false, false, "-Cyrillic", "1234567890123456789012-Cyrillic"},  // room 0
         {"Times", "123456789012345678901", false, false, "-Cyrillic", "T123456789012345678901-Cyrillic"},   // room 1
         {"", "16", false, false, "-Baltic", "16-Baltic"},
+        // Room 19 ends inside the two-byte e acute at bytes 19 and 20: the character is left out whole.
+        {"Abcdefghijklmnopqr\xC3\xA9s", "16", true, false, "-Cyrillic", "Abcdefghijklmnopqr16B-Cyrillic"},
+        {"Abcdefghijklmnopq\xC3\xA9rs", "16", true, false, "-Cyrillic", "Abcdefghijklmnopq\xC3\xA9" "16B-Cyrillic"},
+        // Room 17 holds five of the three-byte characters and two bytes of the sixth.
+        {kanji7, "16", true, false, "-Vietnamese", kanji7.substr(0, 15) + "16B-Vietnamese"},
     };
     for (const Case& c : cases) EXPECT_EQ(MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix), c.expected);
     EXPECT_EQ(MakeDbName("Times New Roman", "16", true, false, "-Cyrillic").size(), 27u);
