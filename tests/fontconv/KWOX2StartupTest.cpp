@@ -89,6 +89,22 @@ TEST_F(KWOX2Startup, ChoosingGermanAsksForARestartAndTheNextStartIsGerman)
     }
 }
 
+TEST_F(KWOX2Startup, TheCodeIsEverythingBetweenTheFirstBracketAndTheLastCharacter)
+{
+    struct Case {
+        const char* entry;
+        const char* code;
+    };
+    auto& form = Open();
+    for (const Case& c : {Case{"Deutsch [de]", "de"}, Case{"Portugu\xC3\xAAs [pt_BR]", "pt_BR"},
+                          Case{"A [b] [c]", "b] [c"}, Case{"no bracket", "no bracke"}, Case{"end [", ""},
+                          Case{"[]", ""}, Case{"", ""}}) {
+        form.tbxcbiLanguageChange(form.tbxcbiLanguage, c.entry);
+        EXPECT_EQ(form.LanguageCode(), c.code) << c.entry;
+    }
+    EXPECT_EQ(Messages.Texts.size(), 7u);  // the restart message every time
+}
+
 // Walks the English window, so that a text added to the code but not to a catalogue is caught.
 TEST_F(KWOX2Startup, EveryTextOfTheWindowHasAGermanAndARussianTranslation)
 {
