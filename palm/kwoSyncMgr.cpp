@@ -1,4 +1,7 @@
 #include "palm/kwoSyncMgr.h"
+
+#include <filesystem>
+
 #include "palm/kwoUserData.h"
 #include "palm/kwoWTypes.h"
 #include "platform/Process.h"
@@ -22,9 +25,13 @@ void LoadSyncManagerLibrary() {
     const std::string folder = GetPalmDesktopDir();
     // A current directory that cannot be named (one since removed) could not be entered again, so
     // it is not left. A failure to enter the folder (an empty one) changes nothing.
-    if (!remembered.empty()) platform::SetCurrentDir(folder);
-    SyncManagerHandle = platform::LoadLibrary("sync20.dll");
-    if (!remembered.empty()) platform::SetCurrentDir(remembered);
+    const bool entered = !remembered.empty() && platform::SetCurrentDir(folder);
+    // Inside the folder the bare name means the file there; anywhere else only the system's search
+    // path is asked, never whatever folder the program happens to run in.
+    std::error_code error;
+    const bool inFolder = entered && std::filesystem::is_regular_file("sync20.dll", error);
+    SyncManagerHandle = platform::LoadLibrary(inFolder ? "./sync20.dll" : "sync20.dll");
+    if (entered) platform::SetCurrentDir(remembered);
     SyncManagerLoaded = SyncManagerHandle != nullptr;
     if (SyncManagerLoaded) {
         platform::ModuleHandle handle = SyncManagerHandle;

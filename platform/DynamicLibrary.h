@@ -8,9 +8,10 @@ namespace platform {
 // A loaded library; nullptr means not loaded.
 using ModuleHandle = void*;
 
-// Loads a library. A name with a "/" is taken as a path. A bare name is looked for in the current
-// directory first (the Palm Desktop binding enters its folder to load sync20.dll by its bare name)
-// and then along the system's library search path. Returns nullptr when the library cannot be loaded.
+// Loads a library. A name with a "/" is taken as a path (relative ones from the current directory);
+// a bare name is looked up along the system's library search path only, never in the current
+// directory, so that a library planted where the program runs is not loaded. Returns nullptr when the
+// library cannot be loaded.
 ModuleHandle LoadLibrary(const std::string& fileName);
 // The address the library gives for name, or nullptr when it lacks the name (or module is nullptr).
 void* GetProcAddress(ModuleHandle module, const char* name);

@@ -48,13 +48,24 @@ std::string BoundRoot() {
 }
 
 TEST_F(PalmDesktopTest, NothingFoundWithoutAPalmDesktop) {
-    palm::InitPalmDesktopLibraries();
-    EXPECT_EQ(palm::GetPalmDesktopDir(), "");
-    EXPECT_FALSE(palm::PalmDesktopPresent);
-    for (const Binding& b : kBindings) {
-        EXPECT_FALSE(b.loaded()) << b.library;
-        EXPECT_EQ(b.variables().size(), b.entryPoints) << b.library;
-        EXPECT_EQ(BoundCount(b), 0u) << b.library;
+    // Libraries lying in the folder the program runs in are no Palm Desktop: loading them would run
+    // whatever code was planted there.
+    const std::string start = platform::GetCurrentDir();
+    for (bool plantedInCurrentDirectory : {false, true}) {
+        if (plantedInCurrentDirectory) {
+            InstallAll(Folder("Planted"));
+            ASSERT_TRUE(platform::SetCurrentDir(Folder("Planted")));
+        }
+        palm::InitPalmDesktopLibraries();
+        EXPECT_EQ(palm::GetPalmDesktopDir(), "");
+        EXPECT_FALSE(palm::PalmDesktopPresent);
+        for (const Binding& b : kBindings) {
+            EXPECT_FALSE(b.loaded()) << b.library << " planted: " << plantedInCurrentDirectory;
+            EXPECT_EQ(b.variables().size(), b.entryPoints) << b.library;
+            EXPECT_EQ(BoundCount(b), 0u) << b.library;
+        }
+        palm::DonePalmDesktopLibraries();
+        platform::SetCurrentDir(start);
     }
 }
 

@@ -47,11 +47,11 @@ TEST_F(DynamicLibraryTest, LoadsByPathAndLooksUpNames) {
     platform::FreeLibrary(module);
 }
 
-TEST_F(DynamicLibraryTest, ABareNameIsLookedForInTheCurrentDirectoryFirst) {
+TEST_F(DynamicLibraryTest, ABareNameIsNeverTakenFromTheCurrentDirectory) {
     std::filesystem::copy_file(MathLibraryPath(), folder_ + "/sync20.dll");
-    EXPECT_EQ(platform::LoadLibrary("sync20.dll"), nullptr);  // not on the search path
     ASSERT_TRUE(platform::SetCurrentDir(folder_));
-    platform::ModuleHandle module = platform::LoadLibrary("sync20.dll");
+    EXPECT_EQ(platform::LoadLibrary("sync20.dll"), nullptr);  // a planted library stays unloaded
+    platform::ModuleHandle module = platform::LoadLibrary("./sync20.dll");
     EXPECT_NE(module, nullptr);
     platform::FreeLibrary(module);
 }
