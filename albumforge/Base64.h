@@ -1,0 +1,10 @@
+#pragma once
+// The fb2 books' Base64 decoder: groups of four, characters outside the alphabet as six 0 bits.
+#include <string>
+
+namespace albumforge {
+
+int DecodeBase64Char(unsigned char c, bool& valid);
+void DecodeBase64(const std::string& text, std::string& bytes);
+
+}  // namespace albumforge

@@ -1,0 +1,99 @@
+#pragma once
+// The reader's image collection file (".bi8", ".bi~" while written): layout, writer and reader.
+// Every integer is little-endian; offsets are absolute.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+namespace albumforge {
+
+// File layout, written once.
+namespace collection {
+constexpr std::size_t HeaderSize = 16;        // FormatByte, ImageCount (u16), 13 zero bytes
+constexpr std::size_t FormatByteOffset = 0;
+constexpr std::size_t ImageCountOffset = 1;
+constexpr std::size_t DirEntrySize = 64;      // ImageOffset (u32), ImageName (44), 16 zero bytes
+constexpr std::size_t DirImageOffset = 0;
+constexpr std::size_t DirImageName = 4;
+constexpr std::size_t NameFieldSize = 44;
+constexpr std::size_t ImageHeaderSize = 16;   // Reserved1, Width, BitsPerPixel, RowBytes, Height, Reserved2 (u16), DataSize (u32)
+constexpr std::size_t ImageWidth = 2;
+constexpr std::size_t ImageBitsPerPixel = 4;
+constexpr std::size_t ImageRowBytes = 6;
+constexpr std::size_t ImageHeight = 8;
+constexpr std::size_t ImageDataSize = 12;
+constexpr const char* TempExtension = ".bi~";
+constexpr const char* FinalExtension = ".bi8";
+}  // namespace collection
+
+// The 44-byte name field in code page 1251 of a UTF-8 name (a character 1251 lacks becomes "?").
+std::string MakeNameField(const std::string& name);
+
+// The complete image block of the picture; turns the bitmap into 8 bits with the four-grey palette.
+std::string PackImage(platform::Bitmap& bitmap);
+
+// Writes one collection: WriteCollectionHeader, AppendImage (at most count times), FinishCollection.
+// Errors raise platform::EFileError; a writer that is destroyed without FinishCollection deletes
+// its temporary file.
+class CollectionWriter {
+public:
+    CollectionWriter() = default;
+    CollectionWriter(const CollectionWriter&) = delete;
+    CollectionWriter& operator=(const CollectionWriter&) = delete;
+    ~CollectionWriter();
+
+    // Creates tempFileName (replacing a file of that name) with the header and count empty entries.
+    void WriteCollectionHeader(const std::string& tempFileName, std::uint8_t formatByte, std::uint16_t count);
+    // Packs the picture and appends it under the (UTF-8) name.
+    void AppendImage(platform::Bitmap& bitmap, const std::string& name);
+    // Appends an image block as it stands (a page copied from another collection).
+    void AppendBlock(const std::string& block, const std::string& name);
+    // Closes the file. stays: renames it to the final name (replacing an older one) and returns that
+    // path; otherwise deletes the temporary file and returns "".
+    std::string FinishCollection(bool stays);
+
+    const std::string& TempFileName() const { return tempFileName_; }
+
+private:
+    std::string tempFileName_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t dirPos_ = 0;
+    unsigned entriesLeft_ = 0;
+};
+
+// One page as read back: levels 0..3, Width x Height of them, row by row.
+struct CollectionPage {
+    int Width = 0;
+    int Height = 0;
+    bool Damaged = false;  // the block is cut or its sizes disagree: nothing was guessed
+    std::vector<std::uint8_t> Levels;
+};
+
+// Reads a collection file; the file is hostile: nothing is read beyond it and a page whose sizes
+// disagree with the file is reported damaged.
+class CollectionReader {
+public:
+    // Reads the whole file; raises platform::EFileError when it cannot be read or is shorter than
+    // its header.
+    explicit CollectionReader(const std::string& path);
+
+    std::uint8_t FormatByte() const;
+    // The count the header announces, and how many of those entries the file holds whole.
+    int AnnouncedCount() const;
+    int EntryCount() const;
+    // Entry i (from 0, below EntryCount): its name in UTF-8 (trimmed of bytes <= 32 at both ends)
+    // and its block offset.
+    std::string Name(int index) const;
+    std::uint32_t ImageOffset(int index) const;
+    CollectionPage ReadPage(int index) const;
+    // The image block as stored (header and DataSize bytes); empty when it is damaged.
+    std::string RawBlock(int index) const;
+
+private:
+    std::string data_;
+};
+
+}  // namespace albumforge

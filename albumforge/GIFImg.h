@@ -1,0 +1,21 @@
+#pragma once
+// A bitmap that loads GIF files through our own decoder, and its place in the picture registry.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace albumforge {
+
+class TGifBitmap : public platform::Bitmap {
+public:
+    // Decodes the first image; raises platform::EInvalidGraphic for data that is no GIF.
+    void LoadFromStream(const std::uint8_t* data, std::size_t size);
+    void LoadFromFile(const std::string& path);
+};
+
+// Registers "gif" / "GIF Image File" in the picture registry; called once at start-up.
+void InitGifFormat();
+
+}  // namespace albumforge

@@ -1,0 +1,17 @@
+#pragma once
+// Loading a picture into the build run's work bitmap, by the extension of its file or fb2 id.
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace albumforge {
+
+// List mode: ".BMP", ".JPG"/".JPEG", ".GIF", ".PNG", ".EMF", ".WMF" (any letter case) load; any other
+// extension leaves the bitmap 0 x 0. A file the decoder cannot read raises platform::EInvalidGraphic
+// or platform::EFileError.
+void LoadPictureFile(platform::Bitmap& bitmap, const std::string& path);
+
+// fb2 mode: the decoded bytes of an illustration; only ".JPG"/".JPEG" and ".PNG" ids load.
+void LoadPictureStream(platform::Bitmap& bitmap, const std::string& bytes, const std::string& id);
+
+}  // namespace albumforge

@@ -1,0 +1,41 @@
+#pragma once
+// The reference of the picture benchmarks: a plain memcpy of a 4000 x 3000 24-bit picture, timed
+// in the same process, so that every figure is a ratio that holds on a noisy machine.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+namespace bench {
+
+constexpr int PhotoWidth = 4000;
+constexpr int PhotoHeight = 3000;
+
+// Seconds of one memcpy of PhotoWidth x PhotoHeight x 3 bytes: the best of several runs.
+inline double MemcpyReferenceSeconds()
+{
+    static const double seconds = [] {
+        const std::size_t size = std::size_t(PhotoWidth) * PhotoHeight * 3;
+        std::vector<unsigned char> from(size, 1), to(size, 0);
+        double best = 1e9;
+        for (int run = 0; run < 15; ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            std::memcpy(to.data(), from.data(), size);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+            best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+// Reports the mean seconds of one iteration as a multiple of the memcpy ("x_memcpy").
+inline void ReportAgainstMemcpy(benchmark::State& state, double secondsPerIteration)
+{
+    state.counters["x_memcpy"] = secondsPerIteration / MemcpyReferenceSeconds();
+}
+
+}  // namespace bench
