@@ -6,6 +6,9 @@
 
 namespace albumforge {
 
+// Registers BMP, JPEG ("jpg", "jpeg"), PNG, EMF and WMF in the picture registry; once at start-up.
+void InitPictureFormats();
+
 // List mode: ".BMP", ".JPG"/".JPEG", ".GIF", ".PNG", ".EMF", ".WMF" (any letter case) load; any other
 // extension leaves the bitmap 0 x 0. A file the decoder cannot read raises platform::EInvalidGraphic
 // or platform::EFileError.
