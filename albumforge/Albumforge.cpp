@@ -1,0 +1,38 @@
+// Albumforge, the image collection maker for the REred V8 reader.
+#include <QApplication>
+#include <memory>
+
+#include "albumforge/BitmapRotate.h"
+#include "albumforge/GIFImg.h"
+#include "albumforge/Main.h"
+#include "albumforge/PictureLoading.h"
+#include "albumforge/View.h"
+#include "platform/QtMessageSink.h"
+
+namespace {
+
+int ProgramMain(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName("Albumforge");
+    platform::InstallQtMessageSink();
+    albumforge::InitMsgCaption();
+    albumforge::InitPictureFormats();
+    albumforge::InitGifFormat();
+
+    const std::string firstArgument = argc > 1 ? argv[1] : "";
+    auto mainForm = std::make_unique<albumforge::TMainForm>(firstArgument);
+    albumforge::MainForm = mainForm.get();
+    auto viewForm = std::make_unique<albumforge::TViewForm>(mainForm.get());
+    albumforge::ViewForm = viewForm.get();
+    mainForm->show();
+    const int result = QApplication::exec();
+    viewForm.reset();
+    mainForm.reset();
+    platform::SetMessageSink(nullptr);
+    return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return ProgramMain(argc, argv); }

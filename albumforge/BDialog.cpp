@@ -1,0 +1,152 @@
+#include "albumforge/BDialog.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+namespace albumforge {
+namespace {
+
+// The open-file dialog's file-name buffer: it keeps the last file chosen between calls.
+std::string openFileBuffer;
+
+// The folder browser preselects this while it runs.
+std::string browseStartDir;
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void CenterOnScreen(QWidget* window)
+{
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect desktop = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    // Halves rounded toward zero, as the integer division of the desktop's right and bottom edges.
+    window->move(desktop.left() + (desktop.width() - size.width()) / 2,
+                 desktop.top() + (desktop.height() - size.height()) / 2);
+}
+
+std::string MakeDialogFilter(const std::string& description, const std::string& pattern)
+{
+    std::string filter = description;
+    filter += '\0';
+    filter += pattern;
+    filter += '\0';
+    filter += '\0';
+    return filter;
+}
+
+std::string MakeDialogFilter(const std::string& pairsSeparatedByBars)
+{
+    std::string filter;
+    std::size_t start = 0;
+    while (start <= pairsSeparatedByBars.size()) {
+        const auto bar = pairsSeparatedByBars.find('|', start);
+        filter += pairsSeparatedByBars.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        filter += '\0';
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+    filter += '\0';
+    return filter;
+}
+
+QStringList QtNameFilters(const std::string& filter)
+{
+    // Parts ended by NUL; an empty part ends the list.
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        const auto end = filter.find('\0', start);
+        std::string part = filter.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty())
+            break;
+        parts.push_back(part);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    QStringList filters;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : Q(parts[i + 1]).split(';', Qt::SkipEmptyParts))
+            if (!pattern.trimmed().isEmpty())
+                patterns << pattern.trimmed();
+        filters << Q(parts[i]) + " (" + patterns.join(' ') + ")";
+    }
+    return filters;
+}
+
+const std::string& LastOpenedFile() { return openFileBuffer; }
+
+bool BrowseForFolder(const std::string& title, std::uint32_t flags, std::uint32_t root, std::string& folder)
+{
+    // Qt's folder dialog shows file-system folders only, under the file system's root; the flag
+    // and the root the callers pass ask for nothing else.
+    (void)flags;
+    (void)root;
+    browseStartDir = folder;
+    QFileDialog dialog(nullptr, Q(title));
+    dialog.setObjectName("BrowseForFolder");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QFileInfo start(Q(browseStartDir));
+    if (start.isDir()) {
+        // The folder itself stands selected in its parent, as the browser's tree shows it.
+        QDir parent = start.absoluteDir();
+        if (start.isRoot())
+            dialog.setDirectory(start.absoluteFilePath());
+        else {
+            dialog.setDirectory(parent);
+            dialog.selectFile(start.fileName());
+        }
+    }
+    dialog.adjustSize();
+    CenterOnScreen(&dialog);
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    browseStartDir.clear();
+    folder = chosen ? QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString() : std::string();
+    return chosen && !folder.empty();
+}
+
+bool OpenFileDialog(const std::string& title, const std::string& initialDir, const std::string& filter,
+                    std::string& fileName)
+{
+    QFileDialog dialog(nullptr, Q(title));
+    dialog.setObjectName("OpenFileDialog");
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(QtNameFilters(filter));
+    // The last chosen file is offered again; its folder is where the dialog opens unless a folder
+    // is given.
+    if (!initialDir.empty())
+        dialog.setDirectory(Q(initialDir));
+    else if (!openFileBuffer.empty())
+        dialog.setDirectory(QFileInfo(Q(openFileBuffer)).absolutePath());
+    else
+        dialog.setDirectory(QDir::current());
+    if (!openFileBuffer.empty())
+        dialog.selectFile(Q(openFileBuffer));
+    dialog.adjustSize();
+    CenterOnScreen(&dialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        fileName.clear();
+        return false;
+    }
+    fileName = dialog.selectedFiles().first().toStdString();
+    openFileBuffer = fileName;
+    return true;
+}
+
+}  // namespace albumforge

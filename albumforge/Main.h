@@ -1,0 +1,190 @@
+#pragma once
+// The collection maker's main window: the list of pictures (list mode) or the fb2 book (fb2 mode),
+// orientation, dithering and the collection name; it runs the build, opens a collection's page list
+// and shows a collection in the viewer.
+//
+// Vocabulary: an entry is one line of the list (LB) with its file in FileList at the same index;
+// its display name is the file name without folder and extension, or the name typed over it, and
+// becomes the page name in the collection. An entry listed from an opened collection stands for
+// one of that collection's pages instead of a picture file.
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "albumforge/Fitting.h"
+#include "platform/Bitmap.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+
+namespace albumforge {
+
+// Where collections and extracted illustrations go: the program's folder, ending in "/", unless a
+// test set another folder (an empty text restores the program's).
+void SetProgramFolderOverride(const std::string& folder);
+std::string CollectionFolder();
+
+class TMainForm;
+
+// The list box LB: a press selects and starts the drag of an entry; drops of the list's own entries
+// reorder it, drops of files from a file manager (text/uri-list) add them.
+class TFileListBox : public QListWidget {
+public:
+    explicit TFileListBox(TMainForm& form, QWidget* parent);
+
+    // Client-area coordinates (the list's own, frame included) of a viewport point.
+    QPoint ClientPoint(const QPoint& viewportPoint) const;
+    // The MIME type of a dragged entry of this list.
+    static const char* EntryMimeType();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    TMainForm& form_;
+};
+
+// The open-picture dialog OD: one existing picture, with a preview of the selected file drawn
+// through the picture registry.
+class TOpenPictureDialog : public QFileDialog {
+public:
+    explicit TOpenPictureDialog(QWidget* parent);
+    // Shows the picture of path in the preview pane (nothing for a file no format can read).
+    void ShowPreview(const QString& path);
+    QLabel* PreviewImage = nullptr;
+    QLabel* PreviewSize = nullptr;
+};
+
+class TMainForm : public QWidget {
+public:
+    // firstArgument: the program's first command-line argument, "" when there is none. FormCreate
+    // runs at the end of the construction.
+    explicit TMainForm(const std::string& firstArgument, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Routines of the window.
+    void ShowInfo(const std::string& text);
+    static bool IsPictureFile(const std::string& fileName);
+    void UpdateControls();
+    void SetIdle(bool idle);
+    void AddFile(const std::string& fileName);
+    // cbDither is enabled exactly when not extracting in fb2 mode.
+    void ApplyDitheringRule();
+    // Turns and scales the work bitmap by the orientation buttons.
+    void FitToScreen(platform::Bitmap& bitmap);
+
+    // Event handlers.
+    void FormCreate();
+    void FormDestroy();
+    void rbLBClick();
+    void cbOriginalsClick();
+    void edColNameChange();
+    void btnSelectFileClick();
+    void btnSelecDirClick();
+    void btnDeleteClick();
+    void btnClearLBClick();
+    void btnCancelClick();
+    void btnCOpenClick();
+    void btnBI8Click();
+    void btnGOClick();
+    // Y in the list's client coordinates.
+    void LBDragOver(int y);
+    void LBDragDrop(int x, int y);
+    void LBMouseDown();
+    void LBKeyPress(char key);
+    void LBKeyUp();
+    void edNameKeyPress(char key);
+    // Files dropped from a file manager onto the list, in the drop's order.
+    void WMDropFiles(const std::vector<std::string>& paths);
+
+    // One entry's source: a picture file, or page Page (from 0) of the collection PagesFileName.
+    struct ListEntry {
+        std::string FileName;
+        int Page = -1;
+    };
+    const std::vector<ListEntry>& Files() const { return FileList; }
+    const std::string& FB2FileName() const { return FB2FileName_; }
+    bool Cancelled() const { return Cancelled_; }
+    bool Idle() const { return Idle_; }
+    // The window's client height: 331 idle, the progress row hidden; 371 busy.
+    static constexpr int ClientWidth = 492;
+    static constexpr int IdleClientHeight = 331;
+    static constexpr int BusyClientHeight = 371;
+
+    // Called at every cancel point of a build run, after the message loop ran (tests press Cancel
+    // from here).
+    std::function<void()> OnCancelPoint;
+
+    // The controls, named as the form names them.
+    TFileListBox* LB = nullptr;
+    QPushButton* btnSelectFile = nullptr;
+    QPushButton* btnSelecDir = nullptr;
+    QPushButton* btnDelete = nullptr;
+    QPushButton* btnClearLB = nullptr;
+    QGroupBox* gbLimit = nullptr;
+    QRadioButton* rbVert = nullptr;
+    QRadioButton* rbHoriz = nullptr;
+    QRadioButton* rbAuto = nullptr;
+    QPushButton* btnGO = nullptr;
+    QLineEdit* edColName = nullptr;
+    QLabel* lbColName = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QGroupBox* gbType = nullptr;
+    QRadioButton* rbLB = nullptr;
+    QRadioButton* rbFB2 = nullptr;
+    QCheckBox* cbOriginals = nullptr;
+    QProgressBar* PB = nullptr;
+    QLabel* lbAdd = nullptr;
+    QLabel* lbAddName = nullptr;
+    TOpenPictureDialog* OD = nullptr;
+    QCheckBox* cbDither = nullptr;
+    QLineEdit* edName = nullptr;
+    QPushButton* btnBI8 = nullptr;
+    QPushButton* btnCOpen = nullptr;
+
+private:
+    void CreateControls();
+    void SetTabOrder();
+    void ConnectEvents();
+    void ResetCaption();
+    void ClearList();
+    bool ListMode() const;
+    bool Fb2Mode() const;
+    // Whether LB holds text, letter case ignored.
+    bool ListHolds(const QString& text) const;
+    void SetClientHeight(int height);
+    void SetCaptionOfCollection(const std::string& path, int count);
+    // Lets the message loop run once; true when Cancel was pressed.
+    bool CancelPoint();
+    void ListModeRun();
+    void Fb2ModeRun();
+
+    std::string FirstArgument;
+    std::vector<ListEntry> FileList;
+    std::string FB2FileName_;
+    bool Cancelled_ = false;
+    bool Idle_ = true;
+    // The collection whose pages entries with a Page stand for: the one opened last.
+    std::string PagesFileName;
+};
+
+// The program's main window.
+extern QPointer<TMainForm> MainForm;
+
+}  // namespace albumforge
