@@ -1,0 +1,404 @@
+// The build run behind "Конвертировать", in a temporary program folder: collections from the list
+// and from fb2 books, extraction, cancel points and errors that end the run.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "AlbumforgeTestSupport.h"
+#include "albumforge/CollectionFile.h"
+
+namespace {
+
+using albumtest::AlbumWorld;
+using albumtest::Exists;
+using albumtest::ReadFile;
+using Texts = std::vector<std::string>;
+
+class BuildRun : public AlbumWorld {
+protected:
+    std::string Picture(const std::string& name, int w, int h, int grey = 255)
+    {
+        const std::string path = Folder("pictures") + "/" + name;
+        albumtest::WritePicture(path, w, h, grey);
+        return path;
+    }
+    void Go() { QTest::mouseClick(Form->btnGO, Qt::LeftButton); }
+    std::string Output(const std::string& name) const { return ProgramFolder() + name; }
+    // Presses Cancel while the picture of cancel point `point` (from 1) is in work: the click
+    // waits in the queue and is seen at the next cancel point.
+    void CancelDuring(int point)
+    {
+        Form->OnCancelPoint = [this, point, seen = 0]() mutable {
+            if (++seen == point)
+                QMetaObject::invokeMethod(Form->btnCancel, "click", Qt::QueuedConnection);
+        };
+    }
+    std::string Fb2Book(const std::string& name, const std::vector<std::pair<std::string, std::string>>& binaries,
+                        const std::string& lineBreak = "\r\n")
+    {
+        std::string book = "<?xml version=\"1.0\"?>" + lineBreak + "<FictionBook><body><p>text</p></body>" + lineBreak;
+        for (const auto& [id, bytes] : binaries) {
+            const std::string base64 = QByteArray::fromStdString(bytes).toBase64().toStdString();
+            book += "<binary id=\"" + id + "\" content-type=\"image/png\">";
+            // Base64 in lines of 76, as books hold it.
+            for (std::size_t at = 0; at < base64.size(); at += 76)
+                book += base64.substr(at, 76) + lineBreak;
+            book += "</binary>" + lineBreak;
+        }
+        book += "</FictionBook>" + lineBreak;
+        const std::string path = Folder("books") + "/" + name;
+        albumtest::WriteFile(path, book);
+        return path;
+    }
+    void ChooseBook(const std::string& path)
+    {
+        QTest::mouseClick(Form->rbFB2, Qt::LeftButton);
+        albumtest::ChooseInDialog(path);
+        QTest::mouseClick(Form->btnSelectFile, Qt::LeftButton);
+        ASSERT_EQ(Form->FB2FileName(), path);
+    }
+    std::string JpegBytes(int w, int h)
+    {
+        const std::string path = Picture("tmp.jpg", w, h);
+        std::string bytes = ReadFile(path);
+        std::filesystem::remove(path);
+        return bytes;
+    }
+};
+
+TEST_F(BuildRun, AListOfPicturesOfSeveralKindsBecomesACollection)
+{
+    auto& form = Open();
+    form.cbDither->setChecked(false);
+    const std::string gif = Folder("pictures") + "/dot.gif";
+    albumtest::WriteFile(gif, albumtest::OnePixelGif());
+    for (const std::string& path : {Picture("white.bmp", 4, 1), Picture("grey.png", 5, 3, 170), Picture("photo.jpg", 8, 8, 0), gif})
+        form.AddFile(path);
+    form.edColName->setText("album");
+    Go();
+
+    const std::string final = Output("album.bi8");
+    ASSERT_TRUE(Exists(final));
+    EXPECT_FALSE(Exists(Output("album.bi~")));
+    // An independent look at the bytes: format byte, count, the first block right after the directory.
+    const std::string bytes = ReadFile(final);
+    EXPECT_EQ(bytes[0], 1);
+    EXPECT_EQ(albumtest::U16(bytes, 1), 4u);
+    EXPECT_EQ(albumtest::U32(bytes, 16), 16u + 64 * 4);
+    EXPECT_EQ(albumtest::StoredBlock(bytes, 0), std::string("\0\0\4\0\2\0\1\0\1\0\0\0\1\0\0\0\xFF", 17));
+
+    albumforge::CollectionReader reader(final);
+    ASSERT_EQ(reader.EntryCount(), 4);
+    struct Expected {
+        const char* name;
+        int width;
+        int height;
+        std::uint8_t level;
+    };
+    const Expected expected[] = {{"white", 4, 1, 3}, {"grey", 5, 3, 2}, {"photo", 8, 8, 0}, {"dot", 1, 1, 0}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(reader.Name(i), expected[i].name);
+        const albumforge::CollectionPage page = reader.ReadPage(i);
+        EXPECT_FALSE(page.Damaged);
+        EXPECT_EQ(page.Width, expected[i].width);
+        EXPECT_EQ(page.Height, expected[i].height);
+        EXPECT_EQ(page.Levels, std::vector<std::uint8_t>(page.Width * page.Height, expected[i].level));
+    }
+    EXPECT_EQ(albumforge::ColFileName, final);
+    EXPECT_EQ(form.windowTitle().toStdString(), "album.bi8  (изображений: 4)");
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text, "Создана коллекция  \"album.bi8\".\rИзображений: 4");
+    EXPECT_EQ(Messages.Shown[0].Caption, "test_albumforge_ui");
+    EXPECT_EQ(Messages.Shown[0].Icon, platform::MessageIcon::Information);
+    EXPECT_TRUE(form.Idle());
+    EXPECT_EQ(form.PB->maximum(), 4);
+    EXPECT_EQ(form.PB->value(), 4);
+    EXPECT_TRUE(form.btnBI8->isEnabled());
+    EXPECT_EQ(form.edColName->text().toStdString(), "album");  // the list stays, and with it the name
+}
+
+TEST_F(BuildRun, RenamedEntriesAreStoredUnderTheNameTheListShows)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 2, 2));
+    form.LB->item(0)->setText("Первая страница");
+    form.edColName->setText("names");
+    Go();
+    albumforge::CollectionReader reader(Output("names.bi8"));
+    EXPECT_EQ(reader.Name(0), "Первая страница");
+    EXPECT_EQ(albumtest::StoredName(ReadFile(Output("names.bi8")), 0), "\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0");
+}
+
+TEST_F(BuildRun, TheOrientationButtonsChooseTheTurn)
+{
+    struct Case {
+        const char* button;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{"rbVert", 600, 450}, Case{"rbHoriz", 600, 800}, Case{"rbAuto", 600, 800}}) {
+        auto& form = Open();
+        form.cbDither->setChecked(false);
+        form.findChild<QRadioButton*>(c.button)->setChecked(true);
+        form.AddFile(Picture("wide.bmp", 800, 600));
+        form.edColName->setText(c.button);
+        Go();
+        albumforge::CollectionReader reader(Output(std::string(c.button) + ".bi8"));
+        const auto page = reader.ReadPage(0);
+        EXPECT_EQ(page.Width, c.width) << c.button;
+        EXPECT_EQ(page.Height, c.height) << c.button;
+    }
+}
+
+TEST_F(BuildRun, WhileBusyOnlyCancelAndTheProgressRowAreEnabled)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 2, 2));
+    form.AddFile(Picture("b.bmp", 2, 2));
+    form.edColName->setText("busy");
+    bool checked = false;
+    form.OnCancelPoint = [&] {
+        if (checked)
+            return;
+        checked = true;
+        EXPECT_FALSE(form.Idle());
+        EXPECT_EQ(form.size(), QSize(492, 371));
+        EXPECT_EQ(form.cursor().shape(), Qt::WaitCursor);
+        for (QWidget* control : {(QWidget*)form.LB, (QWidget*)form.btnSelectFile, (QWidget*)form.btnGO,
+                                 (QWidget*)form.edColName, (QWidget*)form.rbVert, (QWidget*)form.gbType,
+                                 (QWidget*)form.cbDither, (QWidget*)form.btnCOpen, (QWidget*)form.PB}) {
+            EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+            EXPECT_EQ(control->cursor().shape(), Qt::WaitCursor) << control->objectName().toStdString();
+        }
+        EXPECT_TRUE(form.btnCancel->isEnabled());
+        EXPECT_EQ(form.btnCancel->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(form.lbAdd->isEnabled());
+        EXPECT_TRUE(form.lbAddName->isEnabled());
+        EXPECT_EQ(form.lbAddName->text().toStdString(), "a");
+        EXPECT_EQ(form.PB->value(), 0);
+        EXPECT_EQ(form.PB->maximum(), 2);
+    };
+    Go();
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(form.Idle());
+    EXPECT_EQ(form.size(), QSize(492, 331));
+    EXPECT_FALSE(form.btnCancel->isEnabled());
+    EXPECT_TRUE(form.btnGO->isEnabled());
+    EXPECT_TRUE(form.btnSelecDir->isEnabled());
+    EXPECT_FALSE(form.cbOriginals->isEnabled());
+    EXPECT_EQ(form.LB->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(BuildRun, CancelWhilePictureKIsInWorkWritesNothingAndKeepsTheOlderCollection)
+{
+    auto& form = Open();
+    albumtest::WriteFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadFile(Output("album.bi8"));
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
+        form.AddFile(Picture(name, 3, 3));
+    form.edColName->setText("album");
+    form.setWindowTitle("other");
+    CancelDuring(2);
+    Go();
+    EXPECT_TRUE(form.Cancelled());
+    EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+    EXPECT_FALSE(Exists(Output("album.bi~")));
+    EXPECT_TRUE(Messages.Shown.empty());
+    EXPECT_EQ(form.PB->value(), 2);  // picture 2 was finished, picture 3 never begun
+    EXPECT_EQ(form.windowTitle().toStdString(), "Коллекции изображений для REred V8");
+    EXPECT_TRUE(albumforge::ColFileName.empty());
+    EXPECT_TRUE(form.Idle());
+}
+
+TEST_F(BuildRun, CancelWithoutAnOlderCollectionCreatesNone)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    form.AddFile(Picture("b.bmp", 3, 3));
+    form.edColName->setText("fresh");
+    CancelDuring(1);
+    Go();
+    EXPECT_FALSE(Exists(Output("fresh.bi8")));
+    EXPECT_FALSE(Exists(Output("fresh.bi~")));
+}
+
+TEST_F(BuildRun, ACorruptPictureEndsTheRunIdleWithoutATemporaryFileBeforeTheErrorIsShown)
+{
+    auto& form = Open();
+    albumtest::WriteFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadFile(Output("album.bi8"));
+    form.AddFile(Picture("a.bmp", 3, 3));
+    const std::string broken = Folder("pictures") + "/broken.png";
+    albumtest::WriteFile(broken, "\x89PNG\r\n\x1A\n but nothing after");
+    form.AddFile(broken);
+    form.AddFile(Picture("c.bmp", 3, 3));
+    form.edColName->setText("album");
+    bool idleWhenShown = false;
+    bool temporaryWhenShown = true;
+    Messages.OnShow = [&](const std::string&) {
+        idleWhenShown = form.Idle() && !form.btnCancel->isEnabled();
+        temporaryWhenShown = Exists(Output("album.bi~"));
+    };
+    Go();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text.find("Создана"), std::string::npos) << Messages.Shown[0].Text;
+    EXPECT_FALSE(Messages.Shown[0].Text.empty());
+    EXPECT_TRUE(idleWhenShown);
+    EXPECT_FALSE(temporaryWhenShown);
+    EXPECT_FALSE(Exists(Output("album.bi~")));
+    EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+    EXPECT_TRUE(form.btnGO->isEnabled());
+    EXPECT_EQ(form.size(), QSize(492, 331));
+}
+
+TEST_F(BuildRun, ACollectionNameWithADotKeepsIt)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 2, 2));
+    form.edColName->setText("a.b");
+    Go();
+    EXPECT_TRUE(Exists(Output("a.b.bi8")));
+    EXPECT_EQ(form.windowTitle().toStdString(), "a.b.bi8  (изображений: 1)");
+}
+
+TEST_F(BuildRun, AnOpenedCollectionReorderedAndRenamedKeepsItsPageBlocks)
+{
+    auto& form = Open();
+    // Three pages with different pixels, format byte 7, in the program folder under the name rebuilt.
+    const std::vector<albumtest::Page> pages = {
+        {"first", 4, 1, std::string("\x1B", 1)}, {"second", 5, 2, std::string("\x00\x40\xFF\xC0", 4)}, {"third", 0, 0, ""}};
+    const std::string path = Output("book.bi8");
+    albumtest::WriteFile(path, albumtest::CollectionBytes(pages, 7));
+    const std::string original = ReadFile(path);
+    albumtest::ChooseInDialog(path);
+    QTest::mouseClick(form.btnCOpen, Qt::LeftButton);
+    ASSERT_EQ(ListTexts(), (Texts{"first", "second", "third"}));
+
+    form.LB->setCurrentRow(0);
+    form.LBDragDrop(20, form.LB->height() - 5);  // "first" below the last entry
+    ASSERT_EQ(ListTexts(), (Texts{"second", "third", "first"}));
+    form.LB->setCurrentRow(1);
+    form.edName->setText("третья");
+    form.edNameKeyPress('\r');
+    form.AddFile(Picture("added.bmp", 2, 3));
+    ASSERT_EQ(form.edColName->text().toStdString(), "book");
+    Go();
+
+    ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"book.bi8\".\rИзображений: 4"});
+    const std::string rebuilt = ReadFile(path);
+    EXPECT_EQ(rebuilt[0], 7);  // the opened collection's format byte carries on
+    EXPECT_EQ(albumtest::U16(rebuilt, 1), 4u);
+    EXPECT_EQ(albumtest::StoredBlock(rebuilt, 0), albumtest::StoredBlock(original, 1));
+    EXPECT_EQ(albumtest::StoredBlock(rebuilt, 1), albumtest::StoredBlock(original, 2));
+    EXPECT_EQ(albumtest::StoredBlock(rebuilt, 2), albumtest::StoredBlock(original, 0));
+    albumforge::CollectionReader reader(path);
+    EXPECT_EQ(reader.Name(0), "second");
+    EXPECT_EQ(reader.Name(1), "третья");
+    EXPECT_EQ(reader.Name(2), "first");
+    EXPECT_EQ(reader.Name(3), "added");
+    EXPECT_EQ(reader.ReadPage(3).Width, 2);
+    EXPECT_EQ(reader.ReadPage(3).Height, 3);
+}
+
+TEST_F(BuildRun, AnOpenedCollectionWithADamagedPageIsNotRebuilt)
+{
+    auto& form = Open();
+    std::string bytes = albumtest::CollectionBytes({{"good", 4, 1}, {"bad", 4, 4}});
+    bytes.resize(bytes.size() - 2);  // the second block is cut short
+    const std::string path = Output("cut.bi8");
+    albumtest::WriteFile(path, bytes);
+    albumtest::ChooseInDialog(path);
+    QTest::mouseClick(form.btnCOpen, Qt::LeftButton);
+    ASSERT_EQ(form.LB->count(), 2);
+    Go();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_NE(Messages.Shown[0].Text.find("cut.bi8"), std::string::npos) << Messages.Shown[0].Text;
+    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_FALSE(Exists(Output("cut.bi~")));
+}
+
+TEST_F(BuildRun, AnFb2BookBecomesACollectionOfItsIllustrations)
+{
+    auto& form = Open();
+    const std::string book = Fb2Book("tales.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)},
+                                                   {"b.jpg", JpegBytes(4, 4)},
+                                                   {"cover", albumtest::PngBytes(2, 2, 0)}});
+    ChooseBook(book);
+    ASSERT_EQ(form.edColName->text().toStdString(), "tales");
+    int cancelPoints = 0;
+    form.OnCancelPoint = [&] { ++cancelPoints; };
+    Go();
+    EXPECT_EQ(cancelPoints, 6);  // two for each illustration
+    ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"tales.bi8\".\rИзображений: 3"});
+    albumforge::CollectionReader reader(Output("tales.bi8"));
+    ASSERT_EQ(reader.EntryCount(), 3);
+    EXPECT_EQ(reader.Name(0), "a");
+    EXPECT_EQ(reader.Name(1), "b");
+    EXPECT_EQ(reader.Name(2), "cover");
+    EXPECT_EQ(reader.ReadPage(0).Width, 3);
+    EXPECT_EQ(reader.ReadPage(1).Height, 4);
+    EXPECT_EQ(reader.ReadPage(2).Width, 0);  // an id without extension gives an empty page
+    EXPECT_FALSE(Exists(Output("tales.bi~")));
+    EXPECT_FALSE(Exists(Output("tales")));
+    // The new collection is the current one; the collection name empties in fb2 mode.
+    EXPECT_EQ(albumforge::ColFileName, Output("tales.bi8"));
+    EXPECT_EQ(form.windowTitle().toStdString(), "tales.bi8  (изображений: 3)");
+    EXPECT_TRUE(form.edColName->text().isEmpty());
+    EXPECT_FALSE(form.btnGO->isEnabled());
+    EXPECT_TRUE(form.btnBI8->isEnabled());
+}
+
+TEST_F(BuildRun, ExtractionSavesTheIllustrationsAsDecodedAndCountsThem)
+{
+    auto& form = Open();
+    const std::string png = albumtest::PngBytes(3, 2, 255);
+    const std::string jpeg = JpegBytes(4, 4);
+    const std::string book = Fb2Book("tales.fb2", {{"a.png", png}, {"..\\b.jpg", jpeg}}, "");
+    ChooseBook(book);
+    QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+    Go();
+    ASSERT_EQ(Messages.Texts(), Texts{"В каталог  \"tales\"  извлечено файлов: 2"});
+    EXPECT_EQ(ReadFile(Output("tales/a.png")), png);
+    EXPECT_EQ(ReadFile(Output("tales/b.jpg")), jpeg);
+    EXPECT_FALSE(Exists(Output("tales.bi~")));
+    EXPECT_FALSE(Exists(Output("tales.bi8")));
+    EXPECT_EQ(form.PB->value(), 2);
+}
+
+TEST_F(BuildRun, CancelledExtractionKeepsTheFilesSavedAndSaysNothing)
+{
+    auto& form = Open();
+    const std::string book =
+        Fb2Book("tales.fb2", {{"a.png", albumtest::PngBytes(1, 1, 0)}, {"b.png", albumtest::PngBytes(1, 1, 0)}});
+    ChooseBook(book);
+    QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+    CancelDuring(2);  // after the first content is decoded: its file is saved, the next id stops
+    Go();
+    EXPECT_TRUE(Messages.Shown.empty());
+    EXPECT_TRUE(Exists(Output("tales/a.png")));
+    EXPECT_FALSE(Exists(Output("tales/b.png")));
+    EXPECT_FALSE(Exists(Output("tales.bi~")));
+}
+
+TEST_F(BuildRun, ABookWithoutBinaryOnlySaysSo)
+{
+    auto& form = Open();
+    const std::string path = Folder("books") + "/plain.fb2";
+    albumtest::WriteFile(path, "<FictionBook><body><p>no pictures</p></body></FictionBook>");
+    ChooseBook(path);
+    bool busy = false;
+    form.OnCancelPoint = [&] { busy = true; };
+    const int position = form.PB->value();
+    Go();
+    ASSERT_EQ(Messages.Texts(), Texts{"Файл  \"plain.fb2\"  не содержит изображений"});
+    EXPECT_FALSE(busy);
+    EXPECT_EQ(form.PB->value(), position);  // the window never became busy
+    EXPECT_TRUE(std::filesystem::is_empty(ProgramFolder()));
+}
+
+}  // namespace
