@@ -161,37 +161,51 @@ void TFileListBox::dragEnterEvent(QDragEnterEvent* event)
         event->ignore();
 }
 
+bool TFileListBox::DragOver(const QMimeData& data, const QPoint& viewportPoint)
+{
+    if (data.hasFormat(EntryMimeType())) {
+        const int y = ClientPoint(viewportPoint).y();
+        platform::Guard([this, y] { form_.LBDragOver(y); });
+        return true;
+    }
+    return data.hasUrls();
+}
+
+bool TFileListBox::Drop(const QMimeData& data, const QPoint& viewportPoint)
+{
+    if (data.hasFormat(EntryMimeType())) {
+        const QPoint point = ClientPoint(viewportPoint);
+        platform::Guard([this, point] { form_.LBDragDrop(point.x(), point.y()); });
+        return true;
+    }
+    if (!data.hasUrls())
+        return false;
+    std::vector<std::string> paths;
+    for (const QUrl& url : data.urls())
+        if (url.isLocalFile())
+            paths.push_back(url.toLocalFile().toStdString());
+    platform::Guard([this, &paths] { form_.WMDropFiles(paths); });
+    return true;
+}
+
 void TFileListBox::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData()->hasFormat(EntryMimeType())) {
+    if (DragOver(*event->mimeData(), event->position().toPoint()))
         event->acceptProposedAction();
-        const int y = ClientPoint(event->position().toPoint()).y();
-        platform::Guard([this, y] { form_.LBDragOver(y); });
-    } else if (event->mimeData()->hasUrls()) {
-        event->acceptProposedAction();
-    } else {
+    else
         event->ignore();
-    }
 }
 
 void TFileListBox::dropEvent(QDropEvent* event)
 {
-    const QMimeData* data = event->mimeData();
-    if (data->hasFormat(EntryMimeType())) {
-        event->setDropAction(Qt::MoveAction);
-        event->accept();
-        const QPoint point = ClientPoint(event->position().toPoint());
-        platform::Guard([this, point] { form_.LBDragDrop(point.x(), point.y()); });
-    } else if (data->hasUrls()) {
-        event->acceptProposedAction();
-        std::vector<std::string> paths;
-        for (const QUrl& url : data->urls())
-            if (url.isLocalFile())
-                paths.push_back(url.toLocalFile().toStdString());
-        platform::Guard([this, &paths] { form_.WMDropFiles(paths); });
-    } else {
+    const bool entry = event->mimeData()->hasFormat(EntryMimeType());
+    if (!Drop(*event->mimeData(), event->position().toPoint())) {
         event->ignore();
+        return;
     }
+    if (entry)
+        event->setDropAction(Qt::MoveAction);
+    event->accept();
 }
 
 // ---- The open-picture dialog ----
@@ -272,10 +286,7 @@ void TMainForm::CreateControls()
     setObjectName("MainForm");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font("MS Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
 
     LB = Place(new TFileListBox(*this, this), "LB", 8, 36, 349, 197, "Список файлов для создания коллекции");
     btnSelectFile = Place(new QPushButton("Добавить файл", this), "btnSelectFile", 367, 8, 118, 25,

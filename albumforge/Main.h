@@ -20,6 +20,7 @@
 #include "platform/Bitmap.h"
 
 class QCheckBox;
+class QMimeData;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,10 @@ public:
     QPoint ClientPoint(const QPoint& viewportPoint) const;
     // The MIME type of a dragged entry of this list.
     static const char* EntryMimeType();
+    // What a drag over and a drop at a viewport point do (the drag events call them); true when the
+    // data is taken: an entry of this list, or files.
+    bool DragOver(const QMimeData& data, const QPoint& viewportPoint);
+    bool Drop(const QMimeData& data, const QPoint& viewportPoint);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -122,6 +122,15 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
+QFont WindowFont()
+{
+    QFont font;
+    font.setFamilies({"MS Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
 QImage BitmapToImage(const platform::Bitmap& bitmap)
 {
     if (bitmap.Empty())
@@ -154,10 +163,7 @@ void TViewForm::CreateControls()
     setObjectName("ViewForm");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
-    QFont font("MS Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(WindowFont());
     setModal(true);
     resize(RestoredWidth, RestoredHeight);
     CenterOnScreen(this);
@@ -177,7 +183,8 @@ void TViewForm::CreateControls()
 
     lbPicName = new QLabel("N", Panel1);
     lbPicName->setObjectName("lbPicName");
-    QFont nameFont("Arial");
+    QFont nameFont;
+    nameFont.setFamilies({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"});
     nameFont.setStyleHint(QFont::SansSerif);
     nameFont.setPixelSize(16);
     nameFont.setBold(true);

@@ -10,6 +10,9 @@
 #include <QBuffer>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +88,14 @@ inline bool Exists(const std::string& path) { return std::filesystem::exists(pat
 
 // ---- Pictures ----
 
+// One black pixel: GIF89a, a two-colour table, LZW codes clear, 0, end.
+inline std::string OnePixelGif()
+{
+    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 // A picture of w x h in one grey, saved by Qt (png, jpg) or by our own BMP writer (bmp).
 inline void WritePicture(const std::string& path, int w, int h, int grey = 255)
 {
@@ -96,17 +107,13 @@ inline void WritePicture(const std::string& path, int w, int h, int grey = 255)
         picture.SaveToFile(path);
         return;
     }
+    if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") {
+        WriteFile(path, extension == ".gif" ? OnePixelGif() : std::string("not a picture"));
+        return;
+    }
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(QColor(grey, grey, grey));
     ASSERT_TRUE(image.save(QString::fromStdString(path))) << path;
-}
-
-// One black pixel: GIF89a, a two-colour table, LZW codes clear, 0, end.
-inline std::string OnePixelGif()
-{
-    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
 inline std::string PngBytes(int w, int h, int grey)
@@ -213,7 +220,10 @@ inline void AnswerFileDialog(std::function<void(QFileDialog*)> answer)
 inline void ChooseInDialog(const std::string& path)
 {
     AnswerFileDialog([path](QFileDialog* dialog) {
+        // As a user types the full path into the name box (selectFile leaves a focused box alone).
         dialog->selectFile(QString::fromStdString(path));
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText(QString::fromStdString(path));
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides its override, the base reaches it
     });
 }
@@ -221,6 +231,17 @@ inline void ChooseInDialog(const std::string& path)
 inline void CancelDialog()
 {
     AnswerFileDialog([](QFileDialog* dialog) { dialog->reject(); });
+}
+
+// Types text into the focused widget as a keyboard would, one character a key (any alphabet).
+inline void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 // ---- The windows ----
@@ -268,6 +289,8 @@ protected:
         View = std::make_unique<albumforge::TViewForm>(Form.get());
         albumforge::ViewForm = View.get();
         Form->show();
+        Form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));
         return *Form;
     }
 

@@ -46,16 +46,15 @@ protected:
     {
         QMimeData data;
         data.setData(albumforge::TFileListBox::EntryMimeType(), QByteArray::number(Form->LB->currentRow()));
-        QDropEvent drop(QPointF(viewportPoint), Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(Form->LB->viewport(), &drop);
+        // Qt delivers drag events only inside a drag of the platform's; the list's drop is what they call.
+        EXPECT_TRUE(Form->LB->Drop(data, viewportPoint));
     }
     void DragOverAt(int clientY)
     {
         QMimeData data;
         data.setData(albumforge::TFileListBox::EntryMimeType(), "0");
         const QPoint point(20, clientY - Form->LB->viewport()->y());
-        QDragMoveEvent move(point, Qt::MoveAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(Form->LB->viewport(), &move);
+        EXPECT_TRUE(Form->LB->DragOver(data, point));
     }
     void DropFiles(const std::vector<std::string>& paths)
     {
@@ -64,15 +63,14 @@ protected:
         for (const auto& path : paths)
             urls << QUrl::fromLocalFile(QString::fromStdString(path));
         data.setUrls(urls);
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, {});
-        QApplication::sendEvent(Form->LB->viewport(), &drop);
+        EXPECT_TRUE(Form->LB->Drop(data, QPoint(10, 10)));
     }
     void Rename(const QString& text)
     {
         Form->edName->setFocus();
         Form->edName->selectAll();
         Form->edName->del();
-        QTest::keyClicks(Form->edName, text);
+        albumtest::TypeText(Form->edName, text);
         QTest::keyClick(Form->edName, Qt::Key_Return);
     }
 };
