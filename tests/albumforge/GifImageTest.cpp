@@ -259,7 +259,7 @@ std::vector<Seed> Seeds()
     }
     {
         Bytes cut = SimpleGif(20, 10, PatternIndices(200, 7, 9), TestColors(8), {3});
-        cut.resize(cut.size() - 30);
+        cut.erase(cut.end() - 30, cut.end());
         seeds.push_back({"cut.gif", cut, 20, 10});
     }
     {
