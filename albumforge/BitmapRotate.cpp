@@ -1,0 +1,393 @@
+#include "albumforge/BitmapRotate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <numbers>
+
+#include "platform/Exception.h"
+#include "platform/MessageSink.h"
+#include "platform/Process.h"
+
+namespace albumforge {
+
+namespace {
+
+std::string ProgramTitle()
+{
+    std::string name = platform::ProgramFileName();
+    const auto slash = name.rfind('/');
+    if (slash != std::string::npos)
+        name.erase(0, slash + 1);
+    const auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+void ShowError(const std::string& text)
+{
+    platform::Messages().Show(text, MsgCaption, platform::MessageButtons::Ok, platform::MessageIcon::Error);
+}
+
+std::int64_t MaxOf2(std::int64_t a, std::int64_t b) { return a > b ? a : b; }
+std::int64_t MaxOfArray(std::initializer_list<std::int64_t> values) { return std::max(values); }
+std::int64_t MinOfArray(std::initializer_list<std::int64_t> values) { return std::min(values); }
+
+// Rounding to the nearest integer, halves away from zero.
+std::int32_t RoundAway(double v) { return static_cast<std::int32_t>(std::lround(v)); }
+
+inline void CopyPixel(std::uint8_t* to, const std::uint8_t* from) { std::memcpy(to, from, 3); }
+
+// A table whose moves after entry 0 are all one axis step, and whose offsets count the entries.
+bool IsStraightOneToOne(const std::vector<TStep>& table, TStep& step)
+{
+    step = {};
+    if (table.empty() || !(table[0] == TStep{}))
+        return false;
+    if (table.size() == 1)
+        return true;
+    step = {table[1].DX, table[1].DY, 0};
+    if (std::abs(step.DX) + std::abs(step.DY) != 1)
+        return false;
+    for (std::size_t i = 1; i < table.size(); ++i)
+        if (table[i].DX != step.DX || table[i].DY != step.DY || table[i].SrcIndex != std::int32_t(i))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::string MsgCaption = ProgramTitle();
+
+void InitMsgCaption() { MsgCaption = ProgramTitle(); }
+
+// ---------------------------------------------------------------------------------------------
+
+TStretchBitmap::TStretchBitmap()
+{
+    SourcePlane.Oblique = false;
+    TargetPlane.Oblique = true;
+}
+
+bool TStretchBitmap::Execute()
+{
+    if (Source == nullptr) {
+        ShowError("No source bitmap");
+        return false;
+    }
+    if (Target == nullptr) {
+        ShowError("No target bitmap");
+        return false;
+    }
+    if (Source == Target) {
+        ShowError("Source and Target bitmaps cannot be the same");
+        return false;
+    }
+    if (Source->Format() != platform::PixelFormat::Bits24 || Target->Format() != platform::PixelFormat::Bits24) {
+        ShowError("Both bitmaps must be 24bit");
+        return false;
+    }
+    // The source is always a rectangle, the target may always be skewed, whatever the caller set.
+    SourcePlane.Oblique = false;
+    TargetPlane.Oblique = true;
+    if (!CheckPlane(SourcePlane))
+        return false;
+    for (const TPoint& p : {SourcePlane.P0, SourcePlane.P1, SourcePlane.P2})
+        if (p.x < 0 || p.x >= Source->Width() || p.y < 0 || p.y >= Source->Height()) {
+            ShowError("Source plane out of bitmap bounds");
+            return false;
+        }
+
+    if (AutoSize) {
+        Target->SetWidth(0);
+        Target->SetHeight(0);
+    }
+    NormalizeTarget();
+    Params.SrcX0 = SourcePlane.P0.x;
+    Params.SrcY0 = SourcePlane.P0.y;
+    Params.SrcX1 = SourcePlane.P1.x;
+    Params.SrcY2 = SourcePlane.P2.y;
+    Params.DstP0 = TargetPlane.P0;
+    Params.DstP1 = TargetPlane.P1;
+    Params.DstP2 = TargetPlane.P2;
+    Target->GetCanvas().BrushColor = BackColor;
+    Target->GetCanvas().FillRect({0, 0, Target->Width(), Target->Height()});
+    if (!StretchPlane(*Source, *Target, Params))
+        return false;
+    FaultX = 0;
+    FaultY = 0;
+    return true;
+}
+
+bool TStretchBitmap::CheckPlane(const TPlane& plane)
+{
+    if (plane.Oblique || (plane.P1.y == plane.P0.y && plane.P2.x == plane.P0.x))
+        return true;
+    ShowError("Othogonal plane not properly set");
+    return false;
+}
+
+void TStretchBitmap::NormalizeTarget()
+{
+    TPlane& t = TargetPlane;
+    // In 64 bits: the corners of a caller's plane may lie anywhere in the 32-bit range.
+    const std::int64_t x3 = std::int64_t(t.P1.x) + t.P2.x - t.P0.x;
+    const std::int64_t y3 = std::int64_t(t.P1.y) + t.P2.y - t.P0.y;
+    const std::int64_t minX = MinOfArray({t.P0.x, t.P1.x, t.P2.x, x3});
+    const std::int64_t maxX = MaxOfArray({t.P0.x, t.P1.x, t.P2.x, x3});
+    const std::int64_t minY = MinOfArray({t.P0.y, t.P1.y, t.P2.y, y3});
+    const std::int64_t maxY = MaxOfArray({t.P0.y, t.P1.y, t.P2.y, y3});
+    const auto width = MaxOf2(maxX - minX + 1, 0);
+    const auto height = MaxOf2(maxY - minY + 1, 0);
+    if (width > INT32_MAX || height > INT32_MAX)
+        throw platform::EInvalidGraphic("Target plane too large");
+    for (TPoint* p : {&t.P0, &t.P1, &t.P2}) {
+        p->x = std::int32_t(p->x - minX);
+        p->y = std::int32_t(p->y - minY);
+    }
+    if (AutoSize) {
+        Target->SetWidth(std::int32_t(width));
+        Target->SetHeight(std::int32_t(height));
+    }
+}
+
+bool TStretchBitmap::StretchPlane(platform::Bitmap& source, platform::Bitmap& target, const TStretchParams& params)
+{
+    TStretchParams p = params;
+    p.SrcWidth = source.Width();
+    p.SrcHeight = source.Height();
+    p.SrcRows.resize(std::size_t(source.Height()));
+    for (int y = 0; y < source.Height(); ++y)
+        p.SrcRows[std::size_t(y)] = source.ScanLine(y);
+    p.DstRows.resize(std::size_t(target.Height()));
+    for (int y = 0; y < target.Height(); ++y)
+        p.DstRows[std::size_t(y)] = target.ScanLine(y);
+    p.DstWidth = target.Width();
+    p.DstHeight = target.Height();
+    p.SrcDX = p.SrcX1 - p.SrcX0;
+    p.SrcDY = p.SrcY2 - p.SrcY0;
+
+    const bool xMapped = BuildStepTable(p.DstP0.x, p.DstP1.x, p.DstP0.y, p.DstP1.y, p.SrcDX, p.XStepBytes, p.XSteps);
+    const bool yMapped = BuildStepTable(p.DstP0.x, p.DstP2.x, p.DstP0.y, p.DstP2.y, p.SrcDY, p.YStepBytes, p.YSteps);
+    if (!xMapped || !yMapped) {
+        platform::Messages().Beep();
+        FaultX = p.SrcDX;
+        FaultY = p.SrcDY;
+        return false;
+    }
+    if (TiledTurns && IsTiledTurn(p)) {
+        CopyTiledTurn(p);
+        return true;
+    }
+    if (!WalkPlane(p, FaultX, FaultY)) {
+        platform::Messages().Beep();
+        return false;
+    }
+    return true;
+}
+
+bool TStretchBitmap::BuildStepTable(std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1,
+                                    std::int32_t sourceLength, std::int32_t& byteSize, std::vector<TStep>& table)
+{
+    const std::int32_t sx = x1 < x0 ? -1 : 1;
+    const std::int32_t sy = y1 < y0 ? -1 : 1;
+    const std::int64_t nx = std::abs(std::int64_t(x1) - x0) + 1;
+    const std::int64_t ny = std::abs(std::int64_t(y1) - y0) + 1;
+    const bool xMajor = nx >= ny;
+    const std::int64_t n = xMajor ? nx : ny;
+    const std::int64_t m = xMajor ? ny : nx;
+    if (n > INT32_MAX / std::int64_t(sizeof(TStep)))
+        throw platform::EInvalidGraphic("Target plane too large");
+
+    table.assign(std::size_t(n), TStep{});
+    byteSize = std::int32_t(n * std::int64_t(sizeof(TStep)));
+    std::int64_t e = m / 2;
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        TStep& step = table[i];
+        (xMajor ? step.DX : step.DY) = xMajor ? sx : sy;
+        e += m;
+        if (e >= n) {
+            (xMajor ? step.DY : step.DX) = xMajor ? sy : sx;
+            e -= n;
+        }
+    }
+
+    // A source edge running backwards, or a longer one onto a single entry (no step to spread it
+    // over), has no offsets here: the caller maps nothing rather than read beside the source.
+    const std::int64_t length = sourceLength;
+    if (length < 0 || (n == 1 && length > 0))
+        return false;
+    std::int64_t d, q, r;
+    if (n - 1 < length) {
+        d = n - 1;
+        q = length / d;
+        r = length % d;
+        e = d / 2;
+    } else {
+        d = n;
+        q = 0;
+        r = length + 1;
+        e = (length + 1) / 2;
+    }
+    std::int64_t index = 0;
+    for (TStep& step : table) {
+        step.SrcIndex = std::int32_t(index);
+        e += r;
+        index += q;
+        if (e >= d) {
+            ++index;
+            e -= d;
+        }
+    }
+    return true;
+}
+
+bool TStretchBitmap::WalkPlane(const TStretchParams& params, std::int32_t& faultX, std::int32_t& faultY)
+{
+    const std::vector<TStep>& xs = params.XSteps;
+    const std::vector<TStep>& ys = params.YSteps;
+    const std::int64_t dstWidth = params.DstWidth;
+    const std::int64_t dstHeight = std::min<std::int64_t>(params.DstHeight, std::int64_t(params.DstRows.size()));
+    const std::int64_t srcWidth = params.SrcWidth;
+    const std::int64_t srcHeight = std::min<std::int64_t>(params.SrcHeight, std::int64_t(params.SrcRows.size()));
+
+    // False when the source point is outside the source; a target point outside is skipped.
+    const auto copy = [&](std::int64_t tx, std::int64_t ty, std::int64_t sx, std::int64_t sy) {
+        if (sx < 0 || sx >= srcWidth || sy < 0 || sy >= srcHeight)
+            return false;
+        if (tx >= 0 && tx < dstWidth && ty >= 0 && ty < dstHeight)
+            CopyPixel(params.DstRows[std::size_t(ty)] + 3 * tx, params.SrcRows[std::size_t(sy)] + 3 * sx);
+        return true;
+    };
+
+    std::int64_t cx = 0, cy = 0;
+    for (std::size_t j = 0; j < ys.size(); ++j) {
+        const TStep& y = ys[j];
+        faultY = y.SrcIndex;
+        cx += y.DX;
+        cy += y.DY;
+
+        // Two diagonal moves leave a hole between their main points: fill it half-way.
+        if (y.DX != 0 && y.DY != 0 && j > 0) {
+            const std::int64_t sy = std::int64_t(params.SrcY0) + (std::int64_t(y.SrcIndex) + ys[j - 1].SrcIndex) / 2;
+            std::int64_t px = params.DstP0.x + cx, py = params.DstP0.y + cy;
+            for (std::size_t i = 0; i < xs.size(); ++i) {
+                const TStep& x = xs[i];
+                px += x.DX;
+                py += x.DY;
+                if (x.DX == 0 || x.DY == 0 || i == 0)
+                    continue;
+                faultX = x.SrcIndex;
+                const std::int64_t sx = std::int64_t(params.SrcX0) + (std::int64_t(x.SrcIndex) + xs[i - 1].SrcIndex) / 2;
+                if (!copy(px - (y.DX + x.DX) / 2, py - (y.DY + x.DY) / 2, sx, sy))
+                    return false;
+            }
+        }
+
+        const std::int64_t sy = std::int64_t(params.SrcY0) + y.SrcIndex;
+        std::int64_t px = params.DstP0.x + cx, py = params.DstP0.y + cy;
+        for (const TStep& x : xs) {
+            px += x.DX;
+            py += x.DY;
+            faultX = x.SrcIndex;
+            if (!copy(px, py, std::int64_t(params.SrcX0) + x.SrcIndex, sy))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool TStretchBitmap::IsTiledTurn(const TStretchParams& params)
+{
+    TStep ux, uy;
+    if (!IsStraightOneToOne(params.XSteps, ux) || !IsStraightOneToOne(params.YSteps, uy))
+        return false;
+    // Parallel edges would write some target pixels twice, where the walk's order decides.
+    if (ux.DX * uy.DX + ux.DY * uy.DY != 0)
+        return false;
+    const std::int64_t nx = std::int64_t(params.XSteps.size()), ny = std::int64_t(params.YSteps.size());
+    if (params.SrcX0 < 0 || params.SrcY0 < 0 || params.SrcX0 + nx > params.SrcWidth ||
+        params.SrcY0 + ny > std::min<std::int64_t>(params.SrcHeight, std::int64_t(params.SrcRows.size())))
+        return false;
+    const std::int64_t dstHeight = std::min<std::int64_t>(params.DstHeight, std::int64_t(params.DstRows.size()));
+    for (const std::int64_t i : {std::int64_t(0), nx - 1})
+        for (const std::int64_t j : {std::int64_t(0), ny - 1}) {
+            const std::int64_t x = params.DstP0.x + i * ux.DX + j * uy.DX;
+            const std::int64_t y = params.DstP0.y + i * ux.DY + j * uy.DY;
+            if (x < 0 || x >= params.DstWidth || y < 0 || y >= dstHeight)
+                return false;
+        }
+    return true;
+}
+
+void TStretchBitmap::CopyTiledTurn(const TStretchParams& params)
+{
+    // Tiles small enough that their source rows and target rows stay in the first-level cache
+    // while a column of the other is walked.
+    constexpr int Tile = 64;
+    TStep ux, uy;
+    IsStraightOneToOne(params.XSteps, ux);
+    IsStraightOneToOne(params.YSteps, uy);
+    const int nx = int(params.XSteps.size()), ny = int(params.YSteps.size());
+    for (int j0 = 0; j0 < ny; j0 += Tile) {
+        const int j1 = std::min(ny, j0 + Tile);
+        for (int i0 = 0; i0 < nx; i0 += Tile) {
+            const int i1 = std::min(nx, i0 + Tile);
+            for (int j = j0; j < j1; ++j) {
+                const std::uint8_t* from = params.SrcRows[std::size_t(params.SrcY0 + j)] + 3 * std::size_t(params.SrcX0 + i0);
+                int x = params.DstP0.x + i0 * ux.DX + j * uy.DX;
+                int y = params.DstP0.y + i0 * ux.DY + j * uy.DY;
+                for (int i = i0; i < i1; ++i, from += 3, x += ux.DX, y += ux.DY)
+                    CopyPixel(params.DstRows[std::size_t(y)] + 3 * std::size_t(x), from);
+            }
+        }
+    }
+}
+
+bool TStretchBitmap::Rotate(float angle)
+{
+    if (Source != nullptr) {
+        const std::int32_t w = Source->Width(), h = Source->Height();
+        const double a = -std::numbers::pi * double(angle) / 180.0;
+        const double c = std::cos(a), s = std::sin(a);
+        SourcePlane.P0 = {0, 0};
+        SourcePlane.P1 = {w - 1, 0};
+        SourcePlane.P2 = {0, h - 1};
+        TargetPlane.P0 = {0, 0};
+        TargetPlane.P1 = {RoundAway((w - 1) * c), RoundAway((w - 1) * s)};
+        TargetPlane.P2 = {-RoundAway((h - 1) * s), RoundAway((h - 1) * c)};
+    }
+    return Execute();
+}
+
+bool RotateBitmap(platform::Bitmap& bitmap, std::uint8_t code)
+{
+    const float angle = code == 0 ? 270.0f : code == 1 ? 180.0f : 90.0f;
+    platform::Bitmap work;
+    TStretchBitmap stretch;
+
+    const platform::PixelFormat format = bitmap.Format();
+    // The work bitmap has no palette to hand back: keep the picture's, so that its colours return.
+    const platform::Palette palette = bitmap.GetPalette();
+    bitmap.SetPixelFormat(platform::PixelFormat::Bits24);
+    work.SetPixelFormat(platform::PixelFormat::Bits24);
+
+    stretch.Source = &bitmap;
+    stretch.Target = &work;
+    const bool result = stretch.Rotate(angle);
+
+    // Takes the turned pixels over without a copy; the picture's own drawing settings stay.
+    const bool transparent = bitmap.Transparent;
+    const platform::Color brush = bitmap.GetCanvas().BrushColor;
+    bitmap = std::move(work);
+    bitmap.Transparent = transparent;
+    bitmap.GetCanvas().BrushColor = brush;
+    if (platform::IsPaletteFormat(format))
+        bitmap.SetPalette(palette);
+    bitmap.SetPixelFormat(format);
+    return result;
+}
+
+}  // namespace albumforge
