@@ -57,6 +57,30 @@ bool IsStraightOneToOne(const std::vector<TStep>& table, TStep& step)
     return true;
 }
 
+// Whether the target edges of params (after NormalizeTarget) run along the axes, one at right angles
+// to the other, each exactly as long as its source edge, over a target of exactly their bounding box:
+// then the tiled turn writes every target pixel once.
+bool CoversTargetOnce(const TStretchParams& params, const platform::Bitmap& target)
+{
+    const auto straight = [](TPoint from, TPoint to, std::int64_t length, int& axis) {
+        const std::int64_t dx = std::abs(std::int64_t(to.x) - from.x), dy = std::abs(std::int64_t(to.y) - from.y);
+        axis = dx != 0 ? 1 : dy != 0 ? 2 : 0;
+        return (dx == 0 || dy == 0) && dx + dy == length;
+    };
+    int xAxis = 0, yAxis = 0;
+    if (!straight(params.DstP0, params.DstP1, std::int64_t(params.SrcX1) - params.SrcX0, xAxis) ||
+        !straight(params.DstP0, params.DstP2, std::int64_t(params.SrcY2) - params.SrcY0, yAxis) ||
+        (xAxis != 0 && xAxis == yAxis))
+        return false;
+    const std::int64_t x3 = std::int64_t(params.DstP1.x) + params.DstP2.x - params.DstP0.x;
+    const std::int64_t y3 = std::int64_t(params.DstP1.y) + params.DstP2.y - params.DstP0.y;
+    const std::int64_t maxX = std::max({std::int64_t(params.DstP0.x), std::int64_t(params.DstP1.x),
+                                        std::int64_t(params.DstP2.x), x3});
+    const std::int64_t maxY = std::max({std::int64_t(params.DstP0.y), std::int64_t(params.DstP1.y),
+                                        std::int64_t(params.DstP2.y), y3});
+    return target.Width() == maxX + 1 && target.Height() == maxY + 1;
+}
+
 }  // namespace
 
 std::string MsgCaption = ProgramTitle();
@@ -113,7 +137,9 @@ bool TStretchBitmap::Execute()
     Params.DstP1 = TargetPlane.P1;
     Params.DstP2 = TargetPlane.P2;
     Target->GetCanvas().BrushColor = BackColor;
-    Target->GetCanvas().FillRect({0, 0, Target->Width(), Target->Height()});
+    // A turn that writes every target pixel once would only overwrite the fill.
+    if (!(TiledTurns && CoversTargetOnce(Params, *Target)))
+        Target->GetCanvas().FillRect({0, 0, Target->Width(), Target->Height()});
     if (!StretchPlane(*Source, *Target, Params))
         return false;
     FaultX = 0;
