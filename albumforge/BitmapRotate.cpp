@@ -81,6 +81,19 @@ bool CoversTargetOnce(const TStretchParams& params, const platform::Bitmap& targ
     return target.Width() == maxX + 1 && target.Height() == maxY + 1;
 }
 
+// The distance between consecutive source rows, or 0 when they are not evenly spaced.
+std::ptrdiff_t SourceRowStride(const TStretchParams& params)
+{
+    const auto& rows = params.SrcRows;
+    if (rows.size() < 2)
+        return 0;
+    const std::ptrdiff_t stride = rows[1] - rows[0];
+    for (std::size_t y = 2; y < rows.size(); ++y)
+        if (rows[y] - rows[y - 1] != stride)
+            return 0;
+    return stride;
+}
+
 }  // namespace
 
 std::string MsgCaption = ProgramTitle();
@@ -333,6 +346,8 @@ bool TStretchBitmap::IsTiledTurn(const TStretchParams& params)
     // Parallel edges would write some target pixels twice, where the walk's order decides.
     if (ux.DX * uy.DX + ux.DY * uy.DY != 0)
         return false;
+    if (params.YSteps.size() > 1 && SourceRowStride(params) == 0)
+        return false;
     const std::int64_t nx = std::int64_t(params.XSteps.size()), ny = std::int64_t(params.YSteps.size());
     if (params.SrcX0 < 0 || params.SrcY0 < 0 || params.SrcX0 + nx > params.SrcWidth ||
         params.SrcY0 + ny > std::min<std::int64_t>(params.SrcHeight, std::int64_t(params.SrcRows.size())))
@@ -350,23 +365,63 @@ bool TStretchBitmap::IsTiledTurn(const TStretchParams& params)
 
 void TStretchBitmap::CopyTiledTurn(const TStretchParams& params)
 {
-    // Tiles small enough that their source rows and target rows stay in the first-level cache
-    // while a column of the other is walked.
-    constexpr int Tile = 64;
     TStep ux, uy;
     IsStraightOneToOne(params.XSteps, ux);
     IsStraightOneToOne(params.YSteps, uy);
     const int nx = int(params.XSteps.size()), ny = int(params.YSteps.size());
-    for (int j0 = 0; j0 < ny; j0 += Tile) {
-        const int j1 = std::min(ny, j0 + Tile);
-        for (int i0 = 0; i0 < nx; i0 += Tile) {
-            const int i1 = std::min(nx, i0 + Tile);
-            for (int j = j0; j < j1; ++j) {
-                const std::uint8_t* from = params.SrcRows[std::size_t(params.SrcY0 + j)] + 3 * std::size_t(params.SrcX0 + i0);
-                int x = params.DstP0.x + i0 * ux.DX + j * uy.DX;
-                int y = params.DstP0.y + i0 * ux.DY + j * uy.DY;
-                for (int i = i0; i < i1; ++i, from += 3, x += ux.DX, y += ux.DY)
-                    CopyPixel(params.DstRows[std::size_t(y)] + 3 * std::size_t(x), from);
+    const std::ptrdiff_t stride = SourceRowStride(params);
+
+    if (ux.DY == 0) {
+        // Source rows land on target rows (a half turn, or no turn): row by row.
+        for (int j = 0; j < ny; ++j) {
+            const std::uint8_t* from = params.SrcRows[std::size_t(params.SrcY0 + j)] + 3 * std::size_t(params.SrcX0);
+            const int y = params.DstP0.y + j * uy.DY;
+            std::uint8_t* to = params.DstRows[std::size_t(y)] + 3 * std::size_t(params.DstP0.x + j * uy.DX);
+            if (ux.DX >= 0)
+                std::memcpy(to, from, 3 * std::size_t(nx));
+            else
+                for (int i = 0; i < nx; ++i, from += 3, to -= 3)
+                    CopyPixel(to, from);
+        }
+        return;
+    }
+
+    // Source columns land on target rows (the quarter turns). Each target row is written left to
+    // right from a run of source rows; tiles of Rows target rows by Run source rows keep those
+    // source lines in the cache while their neighbouring pixels are fetched for the next target row.
+    constexpr int Rows = 64, Run = 256;
+    const int srcWidth = params.SrcWidth;
+    for (int i0 = 0; i0 < nx; i0 += Rows) {
+        const int i1 = std::min(nx, i0 + Rows);
+        for (int j0 = 0; j0 < ny; j0 += Run) {
+            const int j1 = std::min(ny, j0 + Run);
+            const int count = j1 - j0;
+            // Left to right in the target is j upwards when uy runs right, downwards when it runs left.
+            const int jStart = uy.DX > 0 ? j0 : j1 - 1;
+            const std::ptrdiff_t step = uy.DX > 0 ? stride : -stride;
+            for (int i = i0; i < i1; ++i) {
+                const int y = params.DstP0.y + i * ux.DY;
+                const int x = params.DstP0.x + jStart * uy.DX;
+                std::uint8_t* to = params.DstRows[std::size_t(y)] + 3 * std::size_t(x);
+                const int column = params.SrcX0 + i;
+                const std::uint8_t* from = params.SrcRows[std::size_t(params.SrcY0 + jStart)] + 3 * std::size_t(column);
+                int k = 0;
+                // Four-byte moves: the byte too many is the next pixel of the same row, on both
+                // sides; the source's last column and the run's last pixel move three bytes.
+                if (column + 1 < srcWidth)
+                    for (; k + 4 < count; k += 4, to += 12, from += 4 * step) {
+                        std::uint32_t a, b, c, d;
+                        std::memcpy(&a, from, 4);
+                        std::memcpy(&b, from + step, 4);
+                        std::memcpy(&c, from + 2 * step, 4);
+                        std::memcpy(&d, from + 3 * step, 4);
+                        std::memcpy(to, &a, 4);
+                        std::memcpy(to + 3, &b, 4);
+                        std::memcpy(to + 6, &c, 4);
+                        std::memcpy(to + 9, &d, 4);
+                    }
+                for (; k < count; ++k, to += 3, from += step)
+                    CopyPixel(to, from);
             }
         }
     }

@@ -59,4 +59,44 @@ void BM_RotateWalkQuarterTurn(benchmark::State& state)
 }
 BENCHMARK(BM_RotateWalkQuarterTurn)->Unit(benchmark::kMillisecond);
 
+// The turn alone: the tiled copy into a target that already has the turned size, so that the
+// figure leaves out the allocation of the work bitmap.
+void BM_QuarterTurnIntoSizedTarget(benchmark::State& state)
+{
+    platform::Bitmap photo = Photo();
+    platform::Bitmap turned(bench::PhotoHeight, bench::PhotoWidth, platform::PixelFormat::Bits24);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        albumforge::TStretchBitmap stretch;
+        stretch.AutoSize = false;
+        stretch.Source = &photo;
+        stretch.Target = &turned;
+        stretch.Rotate(270.0f);
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
+}
+BENCHMARK(BM_QuarterTurnIntoSizedTarget)->Unit(benchmark::kMillisecond);
+
+// What every turn pays before it copies a pixel: a new 3000 x 4000 24-bit bitmap (allocation,
+// first touch of its pages, the white fill of the bitmap class) and the release of the old one.
+void BM_NewTurnedSizeBitmap(benchmark::State& state)
+{
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        {
+            platform::Bitmap work;
+            work.SetSize(bench::PhotoHeight, bench::PhotoWidth);
+            benchmark::DoNotOptimize(work.ScanLine(0));
+        }
+        benchmark::ClobberMemory();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
+}
+BENCHMARK(BM_NewTurnedSizeBitmap)->Unit(benchmark::kMillisecond);
+
 }  // namespace
