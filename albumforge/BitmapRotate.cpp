@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <numbers>
@@ -205,8 +207,11 @@ bool TStretchBitmap::StretchPlane(platform::Bitmap& source, platform::Bitmap& ta
         p.DstRows[std::size_t(y)] = target.ScanLine(y);
     p.DstWidth = target.Width();
     p.DstHeight = target.Height();
-    p.SrcDX = p.SrcX1 - p.SrcX0;
-    p.SrcDY = p.SrcY2 - p.SrcY0;
+    // A caller's corners may be far apart: a length beyond 32 bits is one that cannot be spread.
+    const std::int64_t srcDX = std::int64_t(p.SrcX1) - p.SrcX0, srcDY = std::int64_t(p.SrcY2) - p.SrcY0;
+    const bool lengthsFit = srcDX >= INT32_MIN && srcDX <= INT32_MAX && srcDY >= INT32_MIN && srcDY <= INT32_MAX;
+    p.SrcDX = lengthsFit ? std::int32_t(srcDX) : -1;
+    p.SrcDY = lengthsFit ? std::int32_t(srcDY) : -1;
 
     const bool xMapped = BuildStepTable(p.DstP0.x, p.DstP1.x, p.DstP0.y, p.DstP1.y, p.SrcDX, p.XStepBytes, p.XSteps);
     const bool yMapped = BuildStepTable(p.DstP0.x, p.DstP2.x, p.DstP0.y, p.DstP2.y, p.SrcDY, p.YStepBytes, p.YSteps);
