@@ -394,7 +394,10 @@ void TStretchBitmap::CopyTiledTurn(const TStretchParams& params)
     // Source columns land on target rows (the quarter turns). Each target row is written left to
     // right from a run of source rows; tiles of Rows target rows by Run source rows keep those
     // source lines in the cache while their neighbouring pixels are fetched for the next target row.
-    constexpr int Rows = 64, Run = 256;
+    // Too many source rows at once for the hardware to see them as streams, so every Ahead target
+    // rows the lines a little further along the run's source rows are asked for in advance.
+    constexpr int Rows = 128, Run = 64, Ahead = 16;
+    constexpr int AheadBytes = 3 * Ahead + 64;
     const int srcWidth = params.SrcWidth;
     for (int i0 = 0; i0 < nx; i0 += Rows) {
         const int i1 = std::min(nx, i0 + Rows);
@@ -410,6 +413,11 @@ void TStretchBitmap::CopyTiledTurn(const TStretchParams& params)
                 std::uint8_t* to = params.DstRows[std::size_t(y)] + 3 * std::size_t(x);
                 const int column = params.SrcX0 + i;
                 const std::uint8_t* from = params.SrcRows[std::size_t(params.SrcY0 + jStart)] + 3 * std::size_t(column);
+                if ((i - i0) % Ahead == 0 && 3 * std::int64_t(column) + AheadBytes < 3 * std::int64_t(srcWidth)) {
+                    const std::uint8_t* ahead = from + AheadBytes;
+                    for (int n = 0; n < count; ++n, ahead += step)
+                        __builtin_prefetch(ahead);
+                }
                 int k = 0;
                 // Four-byte moves: the byte too many is the next pixel of the same row, on both
                 // sides; the source's last column and the run's last pixel move three bytes.
