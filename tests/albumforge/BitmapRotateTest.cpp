@@ -516,20 +516,36 @@ TEST(TStretchBitmap, EdgesThatCannotBeSpreadFailWithoutReadingBesideTheSource)
 
 TEST(TStretchBitmap, QuarterTurnCornersAndTablesAreTheStatedOnes)
 {
-    Bitmap source = MarkedBitmap(5, 3), target;
-    TStretchBitmap stretch;
-    stretch.Source = &source;
-    stretch.Target = &target;
-    ASSERT_TRUE(stretch.Rotate(270.0f));
-    EXPECT_EQ(stretch.TargetPlane.P0, (TPoint{2, 0}));
-    EXPECT_EQ(stretch.TargetPlane.P1, (TPoint{2, 4}));
-    EXPECT_EQ(stretch.TargetPlane.P2, (TPoint{0, 0}));
-    EXPECT_EQ(stretch.FaultX, 0);
-    EXPECT_EQ(stretch.FaultY, 0);
-    std::vector<TStep> xs, ys;
-    std::int32_t bytes = 0;
-    ASSERT_TRUE(TStretchBitmap::BuildStepTable(2, 2, 0, 4, 4, bytes, xs));
-    ASSERT_TRUE(TStretchBitmap::BuildStepTable(2, 0, 0, 0, 2, bytes, ys));
-    EXPECT_EQ(xs, (std::vector<TStep>{{0, 0, 0}, {0, 1, 1}, {0, 1, 2}, {0, 1, 3}, {0, 1, 4}}));
-    EXPECT_EQ(ys, (std::vector<TStep>{{0, 0, 0}, {-1, 0, 1}, {-1, 0, 2}}));
+    // For W x H: P0 (H - 1, 0), P1 (H - 1, W - 1), P2 (0, 0); the x table W entries stepping down,
+    // the y table H entries stepping left, each offset its own entry number.
+    const struct {
+        int width, height;
+    } sizes[] = {{5, 3}, {1, 4}, {4, 1}, {1, 1}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        const int w = size.width, h = size.height;
+        Bitmap source = MarkedBitmap(w, h), target;
+        TStretchBitmap stretch;
+        stretch.Source = &source;
+        stretch.Target = &target;
+        ASSERT_TRUE(stretch.Rotate(270.0f));
+        EXPECT_EQ(stretch.TargetPlane.P0, (TPoint{h - 1, 0}));
+        EXPECT_EQ(stretch.TargetPlane.P1, (TPoint{h - 1, w - 1}));
+        EXPECT_EQ(stretch.TargetPlane.P2, (TPoint{0, 0}));
+        EXPECT_EQ(target.Width(), h);
+        EXPECT_EQ(target.Height(), w);
+        EXPECT_EQ(stretch.FaultX, 0);
+        EXPECT_EQ(stretch.FaultY, 0);
+
+        std::vector<TStep> xs, ys, expectedX{{0, 0, 0}}, expectedY{{0, 0, 0}};
+        for (int i = 1; i < w; ++i)
+            expectedX.push_back({0, 1, i});
+        for (int j = 1; j < h; ++j)
+            expectedY.push_back({-1, 0, j});
+        std::int32_t bytes = 0;
+        ASSERT_TRUE(TStretchBitmap::BuildStepTable(h - 1, h - 1, 0, w - 1, w - 1, bytes, xs));
+        EXPECT_EQ(xs, expectedX);
+        ASSERT_TRUE(TStretchBitmap::BuildStepTable(h - 1, 0, 0, 0, h - 1, bytes, ys));
+        EXPECT_EQ(ys, expectedY);
+    }
 }
