@@ -110,7 +110,8 @@ public:
 };
 
 // Turns the bitmap in place: code 0 by 270 degrees (a quarter turn clockwise), 1 by 180, any other
-// value by 90. The pixel format is kept. False (with a message) when the turn could not be made.
+// value by 90. The pixel format is kept, and with a palette format the palette. False (with a
+// message) when the turn could not be made.
 bool RotateBitmap(platform::Bitmap& bitmap, std::uint8_t code);
 
 }  // namespace albumforge
