@@ -328,7 +328,10 @@ std::string CollectionWriter::FinishCollection(bool stays)
 
     // The data must be on the disk before the name says the collection is complete.
     FILE* file = std::exchange(file_, nullptr);
-    const bool flushed = std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+    bool flushed = std::fflush(file) == 0;
+    // A file system that cannot sync (EINVAL, ENOTSUP) has nothing more to give.
+    if (flushed && ::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP)
+        flushed = false;
     const int flushError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) {

@@ -32,15 +32,17 @@ constexpr const char* FinalExtension = ".bi8";
 // The 44-byte name field in code page 1251 of a UTF-8 name (a character 1251 lacks becomes "?").
 std::string MakeNameField(const std::string& name);
 
-// The complete image block of the picture; turns the bitmap into 8 bits with the four-grey palette.
+// The complete image block of the picture; turns the bitmap into 8 bits with the four-grey palette,
+// every pixel holding its level 0..3 as SetGrayPalette's re-mapping gives it.
 std::string PackImage(platform::Bitmap& bitmap);
 
 // Writes one collection: WriteCollectionHeader, AppendImage (at most count times), FinishCollection.
 // Errors raise platform::EFileError. A write error deletes the temporary file; a writer destroyed
 // without FinishCollection deletes it too. Only regular files (and symbolic links, as names: never
 // written through) are ever replaced or deleted: a folder, pipe or device named like the temporary
-// or the final file is an error and stays as it is. An
-// existing final file is replaced in one step by the rename, never deleted before it.
+// or the final file is an error and stays as it is. An existing final file is replaced in one step
+// by the rename, never deleted before it. A collection whose next block would start beyond a
+// 32-bit offset is a write error.
 class CollectionWriter {
 public:
     CollectionWriter() = default;
@@ -58,8 +60,8 @@ public:
     // Appends an image block as it stands (a page copied from another collection).
     void AppendBlock(const std::string& block, const std::string& name);
     // Closes the file. stays: renames it to the final name (replacing an older one) and returns that
-    // path; otherwise deletes the temporary file and returns "". A rename that fails raises
-    // platform::EFileError naming the temporary file, which is kept complete.
+    // path (never ""); otherwise deletes the temporary file and returns "". A rename that fails
+    // raises platform::EFileError naming the temporary file, which is kept complete.
     std::string FinishCollection(bool stays);
 
     const std::string& TempFileName() const { return tempFileName_; }

@@ -174,7 +174,9 @@ void SaveExtractedFile(const std::string& folder, const std::string& id, const s
     const std::string name = cut == std::string::npos ? id : id.substr(cut + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
         throw EFileError("Cannot save the illustration " + Quoted(id) + ": its id gives no file name");
-    const std::string path = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + name;
+    if (folder.empty())
+        throw EFileError("Cannot save the illustration " + Quoted(id) + ": no folder is given");
+    const std::string path = (folder.back() == '/' ? folder : folder + "/") + name;
 
     // A file of that name is replaced by a new one; a link of that name is replaced, never written
     // through, so no byte lands outside the folder. A folder or pipe of that name stays.

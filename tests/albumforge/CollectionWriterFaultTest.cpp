@@ -2,10 +2,7 @@
 // existing collection, folder or pipe of the same name is never touched.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +10,7 @@
 
 #include "albumforge/CollectionFile.h"
 #include "platform/Exception.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -48,28 +46,6 @@ std::string MessageOf(const std::function<void()>& action)
     }
     return "";
 }
-
-// Files grow no further than limit bytes while it lives: writes past it fail with EFBIG.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = limit;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit saved_{};
-    sighandler_t oldHandler_{};
-};
 
 TEST_F(CollectionWriterFaults, AFailedRenameNamesTheTemporaryFileAndKeepsItComplete)
 {
@@ -121,7 +97,7 @@ TEST_P(WriteErrorCase, LeavesNoTemporaryFileAndTheOlderCollection)
         CollectionWriter writer;
         std::string message;
         {
-            const FileSizeLimit limit(GetParam().limit);
+            const testsupport::FileSizeLimit limit(GetParam().limit);
             message = MessageOf([&] { GetParam().steps(writer, temp); });
         }
         EXPECT_NE(message.find(temp), std::string::npos) << message;

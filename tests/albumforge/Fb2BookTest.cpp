@@ -15,6 +15,7 @@
 #include "albumforge/Fb2Book.h"
 #include "platform/Exception.h"
 #include "support/Fb2Books.h"
+#include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -279,6 +280,16 @@ TEST_F(Extraction, AFolderThatCannotBeWrittenIsAClearError)
         }
     }
     EXPECT_FALSE(fs::exists(root / "missing"));
+    EXPECT_THROW(SaveExtractedFile("", "x.jpg", "bytes"), platform::EFileError);
+}
+
+TEST_F(Extraction, AFileCutShortByAWriteErrorIsDeleted)
+{
+    {
+        const testsupport::FileSizeLimit limit(1000);
+        EXPECT_THROW(SaveExtractedFile(folder, "big.jpg", std::string(5000, 'b')), platform::EFileError);
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"album", "album/sub"}));
 }
 
 TEST_F(Extraction, AnOlderFileIsReplacedAndALinkIsNotWrittenThrough)
