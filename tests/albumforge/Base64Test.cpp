@@ -24,6 +24,7 @@ struct DecodeCase {
     std::string text;
     std::string bytes;
 };
+void PrintTo(const DecodeCase& c, std::ostream* out) { *out << c.name; }
 
 class Base64Decode : public testing::TestWithParam<DecodeCase> {};
 

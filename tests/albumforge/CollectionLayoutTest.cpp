@@ -46,6 +46,7 @@ struct PackCase {
     std::vector<int> levels;
     std::string block;  // header (Reserved1, Width, BitsPerPixel, RowBytes, Height, Reserved2, DataSize), rows
 };
+void PrintTo(const PackCase& c, std::ostream* out) { *out << c.name; }
 
 class PackImageCase : public testing::TestWithParam<PackCase> {};
 
@@ -143,6 +144,7 @@ struct NameCase {
     std::string utf8;
     std::string field;
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class NameFieldCase : public testing::TestWithParam<NameCase> {};
 

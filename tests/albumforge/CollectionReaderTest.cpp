@@ -34,6 +34,7 @@ struct DamageCase {
     const char* name;
     PageFields page;
 };
+void PrintTo(const DamageCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedPage : public testing::TestWithParam<DamageCase> {};
 
@@ -140,6 +141,7 @@ struct NameCase {
     std::string field;
     std::string read;
 };
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class TrimmedName : public testing::TestWithParam<NameCase> {};
 

@@ -88,6 +88,7 @@ struct WriteFailure {
     rlim_t limit;
     std::function<void(CollectionWriter&, const std::string& temp)> steps;
 };
+void PrintTo(const WriteFailure& c, std::ostream* out) { *out << c.name; }
 
 class WriteErrorCase : public CollectionWriterFaults, public testing::WithParamInterface<WriteFailure> {};
 
@@ -152,6 +153,7 @@ struct Obstacle {
     bool atFinalName;
     bool pipe;
 };
+void PrintTo(const Obstacle& c, std::ostream* out) { *out << c.name; }
 
 class ObstacleCase : public CollectionWriterFaults, public testing::WithParamInterface<Obstacle> {};
 
