@@ -206,7 +206,9 @@ void TViewForm::CreateControls()
     SB->viewport()->setAutoFillBackground(true);
     SB->viewport()->setPalette(boxPalette);
     SB->viewport()->setBackgroundRole(QPalette::Window);
-    SB->installEventFilter(this);
+    // The scroll box's client area takes its new size after the box's own resize event: the page is
+    // placed when the client area has it.
+    SB->viewport()->installEventFilter(this);
 
     SBContents = new QWidget;
     SBContents->setObjectName("SBContents");
@@ -258,7 +260,7 @@ void TViewForm::showEvent(QShowEvent* event)
 
 bool TViewForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == SB && event->type() == QEvent::Resize)
+    if (watched == SB->viewport() && event->type() == QEvent::Resize)
         platform::Guard([this] { SBResize(); });
     return QDialog::eventFilter(watched, event);
 }

@@ -48,7 +48,7 @@ TEST_F(MainCollection, OpeningListsTheTrimmedNamesSelectsTheFirstAndCaptionsTheW
     EXPECT_EQ(form.Files().size(), 3u);
     EXPECT_EQ(form.LB->currentRow(), 0);
     EXPECT_EQ(form.edName->text().toStdString(), "one");
-    EXPECT_TRUE(form.LB->hasFocus());
+    EXPECT_EQ(form.focusWidget(), form.LB);
     EXPECT_EQ(form.windowTitle().toStdString(), "summer.bi8  (изображений: 3)");
     EXPECT_EQ(form.edColName->text().toStdString(), "summer");
     EXPECT_EQ(albumforge::ColFileName, path);
@@ -148,7 +148,7 @@ TEST_F(MainCollection, ViewingOpensAtTheSelectedEntryAndSelectsThePageShownLast)
     EXPECT_TRUE(modal);
     EXPECT_TRUE(maximised);
     EXPECT_EQ(form.LB->currentRow(), 4);
-    EXPECT_TRUE(form.LB->hasFocus());
+    EXPECT_EQ(form.focusWidget(), form.LB);
     EXPECT_EQ(form.edName->text().toStdString(), "p1");  // not updated by the viewer
     EXPECT_EQ(albumforge::ColFormatByte, 9);
     EXPECT_EQ(View->ColStream, nullptr);

@@ -173,7 +173,7 @@ TEST_F(MainList, RenameChangesTheEntryOnlyWhenNoEntryHoldsTheName)
         Rename(c.typed);
         EXPECT_EQ(ListTexts(), c.list) << c.typed.toStdString();
         EXPECT_EQ(form.edName->text().toStdString(), c.edName);
-        EXPECT_TRUE(form.LB->hasFocus());
+        EXPECT_EQ(form.focusWidget(), form.LB);
     }
     EXPECT_EQ(ListFiles(), paths);  // a rename changes the display name only
 }
@@ -207,7 +207,7 @@ TEST_F(MainList, PressAndKeysShowTheSelectedEntryAndEnterMovesToTheNameBox)
     QTest::keyClick(form.LB, Qt::Key_End);
     EXPECT_EQ(form.edName->text().toStdString(), "c");
     QTest::keyClick(form.LB, Qt::Key_Return);
-    EXPECT_TRUE(form.edName->hasFocus());
+    EXPECT_EQ(form.focusWidget(), form.edName);
 }
 
 TEST_F(MainList, DroppingAnEntryMovesItInBothLists)
