@@ -145,6 +145,16 @@ void TMainForm::ListModeRun()
     if (finalPath.empty())
         return;  // the rename failed: the ".bi~" file stays, as the writer leaves it
     ColFileName = finalPath;
+    // Entry i is page i of the new collection now; pages taken from a collection point there, so
+    // that a collection replaced by its own rebuild is not read in its old order next time.
+    bool pagesMoved = false;
+    for (int i = 0; i < count && i < int(FileList.size()); ++i)
+        if (FileList[i].Page >= 0) {
+            FileList[i].Page = i;
+            pagesMoved = true;
+        }
+    if (pagesMoved)
+        PagesFileName = finalPath;
     SetCaptionOfCollection(finalPath, count);
     ShowInfo(CollectionMessage(finalPath, count));
 }

@@ -31,7 +31,7 @@ constexpr int RestoredWidth = 700;
 constexpr int RestoredHeight = 500;
 constexpr int PanelHeight = 33;
 constexpr int PictureMargin = 8;
-const QColor AppWorkSpace(171, 171, 171);  // clAppWorkSpace
+const QColor AppWorkSpace(128, 128, 128);  // clAppWorkSpace of the classic scheme
 const QColor ButtonShadow(128, 128, 128);  // clBtnShadow, the disabled glyph's figure
 
 // Virtual-key codes of the navigation keys.

@@ -303,6 +303,10 @@ TEST_F(BuildRun, AnOpenedCollectionReorderedAndRenamedKeepsItsPageBlocks)
     EXPECT_EQ(reader.Name(3), "added");
     EXPECT_EQ(reader.ReadPage(3).Width, 2);
     EXPECT_EQ(reader.ReadPage(3).Height, 3);
+
+    // Built again from the same list, over the collection it replaced: the same file.
+    Go();
+    EXPECT_EQ(ReadFile(path), rebuilt);
 }
 
 TEST_F(BuildRun, AnOpenedCollectionWithADamagedPageIsNotRebuilt)
