@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -237,6 +238,30 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent, "Ð
         grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
     connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { ShowPreview(path); });
     ShowPreview(QString());
+}
+
+bool TOpenPictureDialog::Execute(std::string& fileName)
+{
+    if (!LastFile.isEmpty()) {
+        setDirectory(QFileInfo(LastFile).absolutePath());
+        selectFile(QFileInfo(LastFile).fileName());
+    }
+    CenterOnScreen(this);
+    if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) {
+        fileName.clear();
+        return false;
+    }
+    LastFile = selectedFiles().first();
+    fileName = LastFile.toStdString();
+    return true;
+}
+
+void TOpenPictureDialog::showEvent(QShowEvent* event)
+{
+    QFileDialog::showEvent(event);
+    // The name offered stands selected, so that typing replaces it.
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        QTimer::singleShot(0, name, [name] { name->selectAll(); });
 }
 
 void TOpenPictureDialog::ShowPreview(const QString& path)
@@ -539,9 +564,9 @@ void TMainForm::edColNameChange()
 void TMainForm::btnSelectFileClick()
 {
     if (ListMode()) {
-        CenterOnScreen(OD);
-        if (OD->exec() == QDialog::Accepted && !OD->selectedFiles().isEmpty())
-            AddFile(OD->selectedFiles().first().toStdString());
+        std::string chosen;
+        if (OD->Execute(chosen))
+            AddFile(chosen);
         ResetCaption();
         return;
     }

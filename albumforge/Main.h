@@ -70,10 +70,19 @@ private:
 class TOpenPictureDialog : public QFileDialog {
 public:
     explicit TOpenPictureDialog(QWidget* parent);
+    // Shows the dialog, centred, in the folder of the file chosen last with its name offered again;
+    // true and the chosen path when a file was chosen.
+    bool Execute(std::string& fileName);
     // Shows the picture of path in the preview pane (nothing for a file no format can read).
     void ShowPreview(const QString& path);
     QLabel* PreviewImage = nullptr;
     QLabel* PreviewSize = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString LastFile;
 };
 
 class TMainForm : public QWidget {
