@@ -290,9 +290,12 @@ void TFormKWOX::CreatePreviewArea()
 
 void TFormKWOX::ConnectEvents()
 {
+    // Clicking a toolbar button leaves the focus in an edit box, so nothing else would end its entry.
     auto click = [this](QAction* action, void (TFormKWOX::*handler)(QObject*)) {
-        connect(action, &QAction::triggered, this,
-                [this, action, handler] { platform::Guard([&] { (this->*handler)(action); }); });
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            AcceptTypedEntries();
+            platform::Guard([&] { (this->*handler)(action); });
+        });
     };
     click(iSave, &TFormKWOX::iSaveClick);
     click(iInstall, &TFormKWOX::iInstallClick);
@@ -301,7 +304,10 @@ void TFormKWOX::ConnectEvents()
     click(iFontItalic, &TFormKWOX::OnItemClick);
     click(iFontSmooth, &TFormKWOX::iFontSmoothClick);
 
-    auto itemClick = [this](QObject* sender) { OnItemClick(sender); };
+    auto itemClick = [this](QObject* sender) {
+        AcceptTypedEntries();
+        OnItemClick(sender);
+    };
     iUser->OnItemClick = itemClick;
     iCharset->OnItemClick = itemClick;
     iFontName->OnItemClick = itemClick;
@@ -314,7 +320,19 @@ void TFormKWOX::ConnectEvents()
     auto valueToText = [this](QObject* s, double v, std::string& t) { OnValueToText(s, v, t); };
     iFontHeight->OnValueToText = valueToText;
     iFontWidth->OnValueToText = valueToText;
-    tbxcbiLanguage->OnChange = [this](QObject* s, const std::string& t) { tbxcbiLanguageChange(s, t); };
+    tbxcbiLanguage->OnChange = [this](QObject* s, const std::string& t) {
+        AcceptTypedEntries();
+        tbxcbiLanguageChange(s, t);
+    };
+}
+
+void TFormKWOX::AcceptTypedEntries()
+{
+    // Each item guards its own handler: a refused or failing entry does not stop the action.
+    iFontName->AcceptPendingText();
+    iFontSize->AcceptPendingText();
+    iFontHeight->AcceptPendingText();
+    iFontWidth->AcceptPendingText();
 }
 
 int TFormKWOX::TagOf(QObject* sender) const
@@ -431,6 +449,7 @@ void TFormKWOX::closeEvent(QCloseEvent* event)
 {
     if (!Closed) {
         Closed = true;
+        AcceptTypedEntries();
         platform::Guard([this] { FormClose(); });
     }
     event->accept();

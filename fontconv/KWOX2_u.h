@@ -122,6 +122,8 @@ private:
     void TranslateWindow();
     void FitLanguageBox();
     void ConnectEvents();
+    // What is typed and not yet accepted in the four edit boxes, accepted as Enter would.
+    void AcceptTypedEntries();
     void AcceptNumber(QWidget* item, std::string& newText, bool& accept);
     // The Tag of an item; the toolbar buttons carry 0.
     int TagOf(QObject* sender) const;
