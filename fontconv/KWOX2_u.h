@@ -120,7 +120,8 @@ private:
     void CreateLanguageToolbar();
     void CreatePreviewArea();
     void TranslateWindow();
-    void FitLanguageBox();
+    // Every item of the translated toolbars visible and whole at the window's fixed width.
+    void FitToolbars();
     void ConnectEvents();
     // What is typed and not yet accepted in the four edit boxes, accepted as Enter would.
     void AcceptTypedEntries();
