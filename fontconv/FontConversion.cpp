@@ -5,6 +5,7 @@
 #include <cassert>
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -112,6 +113,29 @@ public:
 
 private:
     std::unique_ptr<palm::TkwoPalmDbFile> file_;
+};
+
+// Sets the progress bar back to 0 when the conversion leaves by an exception, so that a conversion
+// stopped part-way does not leave it standing where it stopped.
+class ProgressReset {
+public:
+    explicit ProgressReset(FontConversionHost& host) : host_(host) {}
+    ProgressReset(const ProgressReset&) = delete;
+    ProgressReset& operator=(const ProgressReset&) = delete;
+    ~ProgressReset()
+    {
+        if (std::uncaught_exceptions() > exceptions_) {
+            try {
+                host_.SetProgressPosition(0);
+            } catch (...) {
+                // The exception already on its way is the one to report.
+            }
+        }
+    }
+
+private:
+    FontConversionHost& host_;
+    int exceptions_ = std::uncaught_exceptions();
 };
 
 // The font made from an explicit height and width; deleted on every way out.
@@ -250,6 +274,7 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
 
     // 4. Final font.
     host.SetProgressMax(FontRecordCount + 1);
+    ProgressReset progressReset(host);
     const int pointSize = StrToInt(input.sizeText);
     canvas.Font.SetSize(pointSize);
     FontGuard explicitFont;

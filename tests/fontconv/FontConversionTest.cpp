@@ -574,7 +574,10 @@ TEST_F(ConversionTest, UnwritableOutputFolderRaises)
     EXPECT_THROW(fontconv::ConvertFont(input, host, dbName), platform::EFileError);
     EXPECT_EQ(dbName, "DejaVu Sans Mono8");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
-    EXPECT_TRUE(host.positions.empty());
+    // The write fails after the character pass: the bar goes back to 0 all the same.
+    ASSERT_EQ(host.positions.size(), 1u);
+    EXPECT_EQ(host.positions[0].position, 0);
+    EXPECT_EQ(host.positions[0].stepsBefore, 224);
 }
 
 // An error in the middle of the character pass leaves no half-built database behind: a file of that
@@ -595,6 +598,9 @@ TEST_F(ConversionTest, AnErrorDuringTheCharacterPassKeepsTheEarlierFile)
     EXPECT_THROW(fontconv::ConvertFont(bold, failing, failedName), std::runtime_error);
     EXPECT_EQ(failedName, "DejaVu Sans Mono8B");
     EXPECT_FALSE(std::filesystem::exists(failedName + ".PDB"));
+    ASSERT_EQ(failing.positions.size(), 1u);
+    EXPECT_EQ(failing.positions[0].position, 0) << "the progress bar stays where the conversion stopped";
+    EXPECT_EQ(failing.positions[0].stepsBefore, 100);
 
     failing.steps = 0;
     EXPECT_THROW(fontconv::ConvertFont(input, failing, dbName), std::runtime_error);

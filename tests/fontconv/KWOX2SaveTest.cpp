@@ -87,6 +87,52 @@ TEST_F(KWOX2Save, SaveWritesTheFontDatabaseInTheCurrentDirectory)
     EXPECT_EQ(form.PreviewText(), "\"" + first + "\" saved.");
 }
 
+// Records what the preview says, and where the progress bar stands, each time the picture is painted.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(const fontconv::TFormKWOX& form) : form_(form) {}
+    std::vector<std::pair<std::string, int>> Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Painted.emplace_back(form_.PreviewText(), form_.pBar->value());
+        return false;
+    }
+
+private:
+    const fontconv::TFormKWOX& form_;
+};
+
+TEST_F(KWOX2Save, ProcessingIsOnTheScreenWhileTheConversionRuns)
+{
+    auto& form = Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    PaintWatcher watcher(form);
+    form.Image->installEventFilter(&watcher);
+    form.iSave->trigger();
+    form.Image->removeEventFilter(&watcher);
+    // Painted before the conversion returns to the event loop, and before its first character.
+    ASSERT_FALSE(watcher.Painted.empty());
+    EXPECT_EQ(watcher.Painted.front(), std::make_pair(std::string("Processing..."), 0));
+    EXPECT_EQ(form.PreviewText(), "\"Times16\" saved.");
+}
+
+TEST_F(KWOX2Save, AConversionStoppedByAnErrorLeavesTheProgressBarEmpty)
+{
+    auto& form = Open();
+    // A folder where the file should go: the write fails after the character pass.
+    std::filesystem::create_directory(WorkFolder() + "/Times16.PDB");
+    form.iSave->trigger();
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find("Times16.PDB"), std::string::npos) << Messages.Texts[0];
+    EXPECT_EQ(form.pBar->value(), 0);
+    EXPECT_EQ(form.PreviewText(), "Processing...");
+}
+
 TEST_F(KWOX2Save, WithoutSmoothingTheGlyphsAreBlackAndWhite)
 {
     auto& form = Open();
