@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fontconv/FontDatabase.h"
+#include "fontconv/FontSizeBound.h"
 #include "fontconv/IntegerText.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoPalmMisc.h"
@@ -247,6 +248,16 @@ bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas,
 
 bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std::string& dbName)
 {
+    // The window's bound on the height and width, checked before anything changes; a text that is
+    // not a number raises its own error where the font is built (step 4).
+    std::int32_t height = 0, width = 0, points = 0;
+    if (input.useExplicitSize) {
+        if (TryStrToInt(input.heightText, height) && TryStrToInt(input.widthText, width))
+            CheckFontPixels(height, width);
+    } else if (TryStrToInt(input.sizeText, points)) {
+        CheckFontPixels(PointsToPixels(points), 0);
+    }
+
     // 1. Smoothing and status.
     host.SetFontSmoothing(input.smoothingEnabled);
     host.ShowStatus(platform::Translate("Processing..."));

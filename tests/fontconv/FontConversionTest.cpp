@@ -566,6 +566,33 @@ INSTANTIATE_TEST_SUITE_P(Texts, BadNumbers,
                                          BadNumberCase{"Width", "12", true, "20", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window's bound on the height and width holds for the conversion too, before smoothing, status or
+// database change.
+INSTANTIATE_TEST_SUITE_P(BeyondTheBound, BadNumbers,
+                         testing::Values(BadNumberCase{"ExplicitHeight", "12", true, "1025", "8"},
+                                         BadNumberCase{"ExplicitWidth", "12", true, "20", "-1025"},
+                                         BadNumberCase{"SizeOf1025Pixels", "-769", false, "0", "0"},
+                                         BadNumberCase{"LowestSize", "-2147483648", false, "0", "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionTest, TheBoundIsCheckedBeforeAnythingChanges)
+{
+    auto input = Input("DejaVu Sans", "12");
+    input.useExplicitSize = true;
+    input.heightText = "5000";
+    input.widthText = "8";
+    std::string dbName = "previous";
+    try {
+        fontconv::ConvertFont(input, host, dbName);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EConvertError& error) {
+        EXPECT_STREQ(error.what(), "The height and the width of the font must not exceed 1024 pixels.");
+    }
+    EXPECT_TRUE(host.smoothingCalls.empty());
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_TRUE(host.progressMax.empty());
+}
+
 TEST_F(ConversionTest, UnwritableOutputFolderRaises)
 {
     auto input = Input("DejaVu Sans Mono", "8");
