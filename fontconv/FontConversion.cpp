@@ -5,8 +5,8 @@
 #include <cassert>
 #include <climits>
 #include <cstdio>
-#include <exception>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoPalmMisc.h"
 #include "platform/Bitmap.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/MessageSink.h"
 #include "platform/StringList.h"
@@ -41,6 +42,8 @@ constexpr int GlyphTop = 4;           // y at which every glyph is drawn; TopOff
 constexpr int MinimumMargin = 4;
 constexpr int BytesPerPixel = 3;      // 24-bit rows: blue, green, red
 constexpr int GreenByte = 1;
+// A charset without an 8-bit Windows code page draws in Windows-1252, as the preview does.
+constexpr int DefaultCodePage = 1252;
 
 // A grey level as a key of three characters, right-aligned, so that text order is numeric order.
 std::string GreyKey(int value)
@@ -302,11 +305,15 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     const std::uint8_t charsetCode =
         input.charsetRow == 0 ? CharsetCodeFor(canvas.GetTextCharset()) : encoding.CharsetCode;
 
-    // 6. Name and database.
-    dbName = MakeDbName(input.fontName, input.sizeText, input.bold, input.italic, encoding.Suffix);
+    // 6. Name and database. The handheld reads the name in the code page of the font's charset; the
+    // window's texts and the file name stay UTF-8.
+    const int actualCodePage = platform::CodePageOfCharset(
+        static_cast<std::uint8_t>(input.charsetRow == 0 ? canvas.GetTextCharset() : encoding.Charset));
+    const int nameCodePage = actualCodePage != 0 ? actualCodePage : DefaultCodePage;
+    dbName = MakeDbName(input.fontName, input.sizeText, input.bold, input.italic, encoding.Suffix, nameCodePage);
     const std::string path = input.outputFolder + dbName + ".PDB";
     DatabaseGuard database(std::make_unique<palm::TkwoPalmDbFile>(path, 2));
-    database->Name = dbName;
+    database->Name = DbNameBytes(dbName, nameCodePage);
     database->SetRecordCount(FontRecordCount + 1);
     database->DbType = FontDbType;
     database->Creator = FontDbCreator;

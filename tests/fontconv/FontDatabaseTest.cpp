@@ -51,6 +51,41 @@ TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
     EXPECT_EQ(MakeDbName(longName, "16", true, true, "-Central").size(), 31u);
 }
 
+// In a code page every character is one byte: the room counts characters, and the database holds the
+// code page's bytes ("?" where it has none).
+TEST(MakeDbName, CountsAndConvertsInTheCodePageOfTheCharset) {
+    const std::string library = "\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5\xD1\x87\xD0\xBD"
+                                "\xD1\x8B\xD0\xB9";  // Bibliotechnyj, 12 letters
+    const std::string font = library + "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82";  // + shrift: 17 letters
+    struct Case {
+        const char* name;
+        std::string font, size;
+        bool bold, italic;
+        std::string suffix;
+        int codePage;
+        std::string expected, bytes;
+    } cases[] = {
+        {"all 17 letters fit the room of 19", font, "16", true, false, "-Cyrillic", 1251, font + "16B-Cyrillic",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2" "16B-Cyrillic"},
+        {"a room of 16 keeps 16 letters, 32 UTF-8 bytes", font, "16", true, true, "-Vietnamese", 1251,
+         font.substr(0, 32) + "16BI-Vietnamese",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4" "16BI-Vietnamese"},
+        {"letters the code page lacks", font, "12", false, false, "-Western", 1252, font + "12-Western",
+         "?????????????????12-Western"},
+        {"Greek in 1253", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "9", false, false, "-Greek", 1253,
+         "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1" "9-Greek", "\xD9\xEC\xDD\xE3\xE1" "9-Greek"},
+        {"stray bytes that become one \"?\" each", "\x80\x80" "abc", "1234567890123456789012345678", false, true, "",
+         1252, "\x80\x80" "1234567890123456789012345678I", "??1234567890123456789012345678I"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix, c.codePage);
+        EXPECT_EQ(name, c.expected) << c.name;
+        EXPECT_EQ(DbNameBytes(name, c.codePage), c.bytes) << c.name;
+        EXPECT_LE(c.bytes.size(), 31u) << c.name;
+    }
+    EXPECT_EQ(DbNameBytes(font, 0), font);
+}
+
 TEST(CharsetTable, NineRowsWithTheReadersCodes) {
     const int charsets[] = {1, 238, 204, 0, 161, 162, 177, 186, 163};
     ASSERT_EQ(CharsetTable.size(), 9u);

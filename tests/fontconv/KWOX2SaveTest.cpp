@@ -163,6 +163,56 @@ TEST_F(KWOX2Save, ExplicitSizeAndStyleReachTheDatabase)
     EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -30);
 }
 
+// The handheld reads the database name in the code page of the charset the font is made for; the file
+// and the window keep the name in UTF-8. The 31 bytes of the name count code-page bytes.
+TEST_F(KWOX2Save, AFontNameOutsideAsciiIsStoredInTheCodePageOfTheCharset)
+{
+    // "Bibliotechnyj shrift dlya chteniya" without blanks: 26 Cyrillic letters.
+    const std::string font = "\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5\xD1\x87\xD0\xBD"
+                             "\xD1\x8B\xD0\xB9\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82\xD0\xB4\xD0\xBB\xD1\x8F"
+                             "\xD1\x87\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB8\xD1\x8F";
+    const std::string first20 = font.substr(0, 40);
+    const std::string first21 = font.substr(0, 42);
+    struct Case {
+        const char* name;
+        int charsetRow;
+        const char* locale;  // for the default row, whose code page is the locale's
+        std::string dbName;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"Cyrillic row", 2, nullptr, first20 + "16-Cyrillic",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF" "16-Cyrillic"},
+        {"West Europe row", 3, nullptr, first21 + "16-Western", std::string(21, '?') + "16-Western"},
+        {"default row in a Russian locale", 0, "ru_RU.UTF-8", font + "16",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF\xF7\xF2\xE5\xED\xE8\xFF"
+         "16"},
+    };
+    const char* previous = std::getenv("LC_ALL");
+    const std::string kept = previous ? previous : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.locale)
+            setenv("LC_ALL", c.locale, 1);
+        auto& form = Open();
+        form.iFontName->lineEdit()->setText(QString::fromStdString(font));  // keyClicks types only ASCII
+        QTest::keyClick(form.iFontName->lineEdit(), Qt::Key_Return);
+        form.iCharset->setCurrentIndex(c.charsetRow);
+        emit form.iCharset->activated(c.charsetRow);
+        form.iSave->trigger();
+        EXPECT_EQ(form.DbName(), c.dbName);
+        EXPECT_EQ(form.PreviewText(), "\"" + c.dbName + "\" saved.");
+        ASSERT_TRUE(std::filesystem::exists(WorkFolder() + "/" + c.dbName + ".PDB"));
+        palm::TkwoPalmDbFile database(WorkFolder() + "/" + c.dbName + ".PDB", 0);
+        EXPECT_EQ(database.Name, c.stored);
+        Close();
+        if (previous)
+            setenv("LC_ALL", kept.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
+}
+
 TEST_F(KWOX2Save, TestModeWritesBothDiagnosticFiles)
 {
     auto& form = Open("test");
