@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BigEndian.h"
+
 using namespace fontconv;
 namespace Off = fontconv::FontHeaderOffsets;
 
 namespace {
 
-int Word(const std::vector<uint8_t>& bytes, int offset) { return bytes.at(offset) * 256 + bytes.at(offset + 1); }
+using testsupport::BigWord;
 
 bool AllZero(const std::vector<uint8_t>& bytes, int from, int to) {
     for (int i = from; i < to; ++i)
@@ -171,7 +173,7 @@ TEST(LayOutKerningPairs, SlotsIndexAndCounts) {
         int c, index, count;
     } entries[] = {{'A', 1, 2}, {'T', 3, 1}, {'L', 4, 1}, {'V', 0, 0}, {' ', 0, 0}};
     for (const Entry& e : entries) {
-        EXPECT_EQ(Word(b, Off::KerningIndex + 2 * (e.c - 32)), e.index) << char(e.c);
+        EXPECT_EQ(BigWord(b, Off::KerningIndex + 2 * (e.c - 32)), e.index) << char(e.c);
         EXPECT_EQ(b.at(Off::KerningCounts + e.c - 32), e.count) << char(e.c);
     }
 }
@@ -181,7 +183,7 @@ TEST(LayOutKerningPairs, ALaterRunReplacesTheEarlierIndex) {
     TFontHeaderRecord record(CountKerningSlots(pairs.data(), 4));
     LayOutKerningPairs(record, pairs.data(), 4);
     const std::vector<uint8_t>& b = record.Bytes();
-    EXPECT_EQ(Word(b, Off::KerningIndex + 2 * ('A' - 32)), 3);
+    EXPECT_EQ(BigWord(b, Off::KerningIndex + 2 * ('A' - 32)), 3);
     EXPECT_EQ(b.at(Off::KerningCounts + 'A' - 32), 2);
     EXPECT_EQ(b.at(Off::KerningTable + 2), 'V');  // the first run's slot stays without a reference
 

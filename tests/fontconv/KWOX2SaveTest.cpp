@@ -8,42 +8,21 @@
 #include "fontconv/FontDatabase.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoWTypes.h"
+#include "support/GlyphRecord.h"
 
 namespace {
 
 using kwoxtest::WindowWorld;
 
-std::uint16_t Word(const std::uint8_t* bytes) { return std::uint16_t(bytes[0] << 8 | bytes[1]); }
-
-// The pixel values (0 .. 15) of every glyph record, after checking each record's own layout.
+// The pixel values (0 .. 15) of every glyph record, each record's layout checked on the way.
 std::set<int> CheckGlyphsAndCollectPixels(const palm::TkwoPalmDbFile& database)
 {
     std::set<int> values;
     for (int r = 1; r < database.RecordCount(); ++r) {
-        SCOPED_TRACE("record " + std::to_string(r));
         const palm::TkwoPdbRecord& record = database.Records[r];
-        EXPECT_GE(record.Size, fontconv::GlyphHeaderSize);
-        if (record.Size < fontconv::GlyphHeaderSize)
-            continue;
-        const std::uint8_t* data = record.Data.get();
-        const int width = Word(data), height = Word(data + 2), rowBytes = Word(data + 4);
-        EXPECT_EQ(Word(data + 6), 0);  // flags
-        EXPECT_EQ(data[8], 4);         // pixel size
-        EXPECT_EQ(data[9], 2);         // version
-        EXPECT_EQ(rowBytes, fontconv::GlyphRowBytes(width));
-        EXPECT_EQ(record.Size, fontconv::GlyphHeaderSize + rowBytes * height);
-        if (record.Size != fontconv::GlyphHeaderSize + rowBytes * height)
-            continue;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = data + fontconv::GlyphHeaderSize + y * rowBytes;
-            for (int x = 0; x < width; ++x)
-                values.insert(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
-            if (width % 2 == 1) {
-                EXPECT_EQ(row[width / 2] & 0x0F, 0) << "the odd last pixel leaves a zero low nibble";
-            }
-            for (int b = (width + 1) / 2; b < rowBytes; ++b)
-                EXPECT_EQ(row[b], 0xFF) << "padding byte " << b;
-        }
+        const testsupport::GlyphRecord glyph =
+            testsupport::DecodeGlyphRecord(record.Data.get(), record.Size, "record " + std::to_string(r));
+        values.insert(glyph.pixels.begin(), glyph.pixels.end());
     }
     return values;
 }
