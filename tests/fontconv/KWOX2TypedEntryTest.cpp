@@ -76,11 +76,13 @@ TEST_F(KWOX2TypedEntry, EveryActionTakesWhatIsTypedFirst)
          }},
         {"Bold with a typed height", "iFontHeight", "30", [](Form& f) { Click(f.iFontBold); },
          [](Form& f) {
+             EXPECT_EQ(f.iFontHeight->Text(), "30");
              EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -30);
              EXPECT_EQ(fontconv::CurrentLogFont.lfWeight, platform::FW_BOLD);
          }},
         {"Italic with a typed width", "iFontWidth", "9", [](Form& f) { Click(f.iFontItalic); },
          [](Form& f) {
+             EXPECT_EQ(f.iFontWidth->Text(), "9");
              EXPECT_EQ(fontconv::CurrentLogFont.lfWidth, 9);
              EXPECT_NE(fontconv::CurrentLogFont.lfItalic, 0);
          }},
