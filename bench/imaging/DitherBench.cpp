@@ -1,0 +1,56 @@
+// MakeGray and DitherBitmap of one reader page of photo-like content, beside the memcpy reference.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "albumforge/Dither.h"
+#include "imaging/MemcpyReference.h"
+
+namespace {
+
+constexpr int PageWidth = 600;
+constexpr int PageHeight = 800;
+
+// A smooth diagonal gradient with a soft colour wave and seeded noise: many grey bins, so the
+// quantiser splits four boxes and diffuses errors everywhere, as on a photograph.
+platform::Bitmap PhotoLikePage()
+{
+    platform::Bitmap page(PageWidth, PageHeight, platform::PixelFormat::Bits24);
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> noise(-24, 24);
+    for (int y = 0; y < PageHeight; ++y) {
+        std::uint8_t* pixel = page.ScanLine(y);
+        for (int x = 0; x < PageWidth; ++x, pixel += 3) {
+            const double base = 255.0 * (x + y) / (PageWidth + PageHeight);
+            const double wave = 30.0 * std::sin(x / 37.0) * std::cos(y / 53.0);
+            for (int k = 0; k < 3; ++k) {
+                const int v = int(base + wave * (k - 1)) + noise(random);
+                pixel[k] = std::uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+            }
+        }
+    }
+    return page;
+}
+
+void BM_MakeGrayDitherPage(benchmark::State& state)
+{
+    const platform::Bitmap original = PhotoLikePage();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        platform::Bitmap page(original);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        albumforge::MakeGray(page);
+        albumforge::DitherBitmap(page);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(page.ScanLine(0));
+    }
+    bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
+}
+BENCHMARK(BM_MakeGrayDitherPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
