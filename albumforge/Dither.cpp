@@ -5,6 +5,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
+
 #include "albumforge/Quantizer.h"
 
 namespace albumforge {
@@ -58,20 +62,105 @@ platform::Palette FixedGrayPalette()
 
 }  // namespace
 
-void detail::MakeGrayPlain(platform::Bitmap& bitmap)
+
+namespace {
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ALBUMFORGE_GREY_SSSE3 1
+// Sixteen pixels (48 bytes) a step: byte shuffles gather the blues, greens and reds, the sums
+// are divided by 3 in 16-bit lanes, and three more shuffles put each grey back into its three
+// bytes.
+constexpr int BlockPixels = 16;
+
+struct ShuffleMasks {
+    alignas(16) std::uint8_t gather[3][3][16];  // [component][register]: 0x80 clears the byte
+    alignas(16) std::uint8_t scatter[3][16];    // [register]
+};
+
+constexpr ShuffleMasks MakeShuffleMasks()
 {
-    bitmap.SetPixelFormat(platform::PixelFormat::Bits24);
-    const int width = bitmap.Width();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        std::uint8_t* pixel = bitmap.ScanLine(y);
-        for (int x = 0; x < width; ++x, pixel += 3) {
-            const auto g = std::uint8_t((unsigned(pixel[0]) + pixel[1] + pixel[2]) / 3);
-            pixel[0] = pixel[1] = pixel[2] = g;
+    ShuffleMasks m{};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; i < 16; ++i) {
+                const int at = 3 * i + c;
+                m.gather[c][r][i] = std::uint8_t(at / 16 == r ? at % 16 : 0x80);
+            }
+    for (int r = 0; r < 3; ++r)
+        for (int j = 0; j < 16; ++j)
+            m.scatter[r][j] = std::uint8_t((16 * r + j) / 3);
+    return m;
+}
+
+constexpr ShuffleMasks Shuffles = MakeShuffleMasks();
+
+__attribute__((target("ssse3"))) void GreyRowBlocks(std::uint8_t* p, int blocks)
+{
+    const auto mask = [](const std::uint8_t* bytes) { return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes)); };
+    const __m128i zero = _mm_setzero_si128();
+    // x / 3 = (x * 0xAAAB) >> 17 for every x below 65536.
+    const __m128i third = _mm_set1_epi16(static_cast<short>(0xAAAB));
+    for (int b = 0; b < blocks; ++b, p += 3 * BlockPixels) {
+        const __m128i r[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
+        __m128i lo = zero, hi = zero;
+        for (int c = 0; c < 3; ++c) {
+            const __m128i component = _mm_or_si128(
+                _mm_or_si128(_mm_shuffle_epi8(r[0], mask(Shuffles.gather[c][0])), _mm_shuffle_epi8(r[1], mask(Shuffles.gather[c][1]))),
+                _mm_shuffle_epi8(r[2], mask(Shuffles.gather[c][2])));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(component, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(component, zero));
         }
+        const __m128i greys = _mm_packus_epi16(_mm_srli_epi16(_mm_mulhi_epu16(lo, third), 1),
+                                               _mm_srli_epi16(_mm_mulhi_epu16(hi, third), 1));
+        for (int k = 0; k < 3; ++k)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), _mm_shuffle_epi8(greys, mask(Shuffles.scatter[k])));
     }
 }
 
-void MakeGray(platform::Bitmap& bitmap) { detail::MakeGrayPlain(bitmap); }
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+void GreyPixels(std::uint8_t* pixel, int count)
+{
+    for (int x = 0; x < count; ++x, pixel += 3) {
+        const auto g = std::uint8_t((unsigned(pixel[0]) + pixel[1] + pixel[2]) / 3);
+        pixel[0] = pixel[1] = pixel[2] = g;
+    }
+}
+
+}  // namespace
+
+void detail::MakeGrayPlain(platform::Bitmap& bitmap)
+{
+    bitmap.SetPixelFormat(platform::PixelFormat::Bits24);
+    for (int y = 0; y < bitmap.Height(); ++y)
+        GreyPixels(bitmap.ScanLine(y), bitmap.Width());
+}
+
+void MakeGray(platform::Bitmap& bitmap)
+{
+    bitmap.SetPixelFormat(platform::PixelFormat::Bits24);
+    const int width = bitmap.Width();
+#if ALBUMFORGE_GREY_SSSE3
+    if (HasSsse3()) {
+        const int blocks = width / BlockPixels;
+        for (int y = 0; y < bitmap.Height(); ++y) {
+            std::uint8_t* pixel = bitmap.ScanLine(y);
+            GreyRowBlocks(pixel, blocks);
+            GreyPixels(pixel + 3 * BlockPixels * blocks, width - BlockPixels * blocks);
+        }
+        return;
+    }
+#endif
+    for (int y = 0; y < bitmap.Height(); ++y)
+        GreyPixels(bitmap.ScanLine(y), width);
+}
 
 void SetRankedGrayPalette(const std::uint8_t* palette, platform::Bitmap& bitmap)
 {

@@ -1,6 +1,7 @@
 #include "albumforge/Quantizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <vector>
@@ -129,40 +130,60 @@ std::int32_t FillHistogramPlain(TQuantizeState& state)
     return CountNonZeroCells(state.Histogram);
 }
 
+namespace {
+
+// Whether every pixel of the row has three equal bytes. Two pixels a step: in the 8 bytes from
+// the first, x ^ (x >> 8) holds b ^ g and g ^ r of both in bytes 0, 1, 3 and 4.
+bool GreyRow(const std::uint8_t* pixel, int width)
+{
+    constexpr std::uint64_t PairBytes = 0x000000FFFF00FFFFull;
+    std::uint64_t differ = 0;
+    int x = 0;
+    for (; x + 3 <= width; x += 2, pixel += 6) {  // 8 bytes read: a third pixel lies behind the two
+        std::uint64_t word;
+        std::memcpy(&word, pixel, sizeof word);
+        if constexpr (std::endian::native == std::endian::big)
+            word = __builtin_bswap64(word);
+        differ |= (word ^ (word >> 8)) & PairBytes;
+    }
+    for (; x < width; ++x, pixel += 3)
+        differ |= unsigned(pixel[0] ^ pixel[1]) | unsigned(pixel[0] ^ pixel[2]);
+    return differ == 0;
+}
+
+}  // namespace
+
 // Counts the pixel values of a grey picture first and adds them up per cell afterwards: the cells
-// end as the saturating counts would. Falls back to the plain count at the first colour pixel.
+// end as the saturating counts would. Falls back to the plain count at the first colour row.
 std::int32_t FillHistogram(TQuantizeState& state)
 {
     const TQuantizeRequest& request = state.Request;
     // Four tallies so that runs of one value do not wait on one counter.
     std::vector<std::uint32_t> tally(4 * 256, 0);
+    std::uint32_t* const t0 = tally.data();
+    std::uint32_t* const t1 = t0 + 256;
+    std::uint32_t* const t2 = t1 + 256;
+    std::uint32_t* const t3 = t2 + 256;
     for (int y = 0; y < request.Height; ++y) {
         const std::uint8_t* pixel = request.InRows[y];
-        int x = 0;
-        unsigned colour = 0;
-        for (; x + 4 <= request.Width; x += 4, pixel += 12) {
-            colour |= unsigned(pixel[0] ^ pixel[1]) | unsigned(pixel[0] ^ pixel[2]) |
-                      unsigned(pixel[3] ^ pixel[4]) | unsigned(pixel[3] ^ pixel[5]) |
-                      unsigned(pixel[6] ^ pixel[7]) | unsigned(pixel[6] ^ pixel[8]) |
-                      unsigned(pixel[9] ^ pixel[10]) | unsigned(pixel[9] ^ pixel[11]);
-            ++tally[pixel[0]];
-            ++tally[256 + pixel[3]];
-            ++tally[512 + pixel[6]];
-            ++tally[768 + pixel[9]];
-        }
-        for (; x < request.Width; ++x, pixel += 3) {
-            colour |= unsigned(pixel[0] ^ pixel[1]) | unsigned(pixel[0] ^ pixel[2]);
-            ++tally[pixel[0]];
-        }
-        if (colour)
+        if (!GreyRow(pixel, request.Width))
             return FillHistogramPlain(state);
+        int x = 0;
+        for (; x + 4 <= request.Width; x += 4, pixel += 12) {
+            ++t0[pixel[0]];
+            ++t1[pixel[3]];
+            ++t2[pixel[6]];
+            ++t3[pixel[9]];
+        }
+        for (; x < request.Width; ++x, pixel += 3)
+            ++t0[pixel[0]];
     }
     ClearHistogram(state.Histogram);
     std::int32_t nonZero = 0;
     for (int c = 0; c < AxisCells; ++c) {
         std::uint64_t sum = 0;
         for (int v = 4 * c; v < 4 * c + 4; ++v)
-            sum += std::uint64_t(tally[v]) + tally[256 + v] + tally[512 + v] + tally[768 + v];
+            sum += std::uint64_t(t0[v]) + t1[v] + t2[v] + t3[v];
         state.Histogram.Cell(c, c, c) = std::uint16_t(std::min<std::uint64_t>(sum, CellLimit));
         nonZero += sum != 0;
     }
@@ -170,8 +191,86 @@ std::int32_t FillHistogram(TQuantizeState& state)
     return nonZero;
 }
 
+void BuildRowMasks(TQuantizeState& state)
+{
+    state.RowMasks.assign(std::size_t(PlaneCells), 0);
+    if (state.GreyPicture) {  // only the grey diagonal can hold pixels
+        for (int c = 0; c < AxisCells; ++c)
+            if (state.Histogram.Cell(c, c, c))
+                state.RowMasks[std::size_t(c * AxisCells + c)] = std::uint64_t(1) << c;
+        return;
+    }
+    for (int row = 0; row < PlaneCells; ++row) {
+        const std::uint16_t* cell = state.Histogram.Cells.get() + row * AxisCells;
+        std::uint64_t mask = 0;
+        for (int c2 = 0; c2 < AxisCells; ++c2)
+            mask |= std::uint64_t(cell[c2] != 0) << c2;
+        state.RowMasks[std::size_t(row)] = mask;
+    }
+}
+
+namespace {
+
+std::uint64_t CellRange(int min, int max)
+{
+    const std::uint64_t upTo = max >= AxisCells - 1 ? ~std::uint64_t(0) : (std::uint64_t(1) << (max + 1)) - 1;
+    return upTo & ~((std::uint64_t(1) << min) - 1);
+}
+
+// ShrinkBox over the row masks: the same searches, 64 cells at a time.
+void ShrinkBoxByMasks(TQuantizeState& state, TColorBox& box)
+{
+    const std::uint64_t* masks = state.RowMasks.data();
+    const auto row = [masks](int c0, int c1) { return masks[c0 * AxisCells + c1]; };
+    std::uint64_t range2 = CellRange(box.C2Min, box.C2Max);
+    ShrinkAxis(box.C0Min, box.C0Max, [&](int c0) {
+        for (int c1 = box.C1Min; c1 <= box.C1Max; ++c1)
+            if (row(c0, c1) & range2)
+                return true;
+        return false;
+    });
+    ShrinkAxis(box.C1Min, box.C1Max, [&](int c1) {
+        for (int c0 = box.C0Min; c0 <= box.C0Max; ++c0)
+            if (row(c0, c1) & range2)
+                return true;
+        return false;
+    });
+    std::uint64_t used = 0;
+    for (int c0 = box.C0Min; c0 <= box.C0Max; ++c0)
+        for (int c1 = box.C1Min; c1 <= box.C1Max; ++c1)
+            used |= row(c0, c1);
+    used &= range2;
+    ShrinkAxis(box.C2Min, box.C2Max, [used](int c2) { return (used >> c2 & 1) != 0; });
+
+    const SideLengths l = LengthsOf(box);
+    box.Volume = l.l0 * l.l0 + l.l1 * l.l1 + l.l2 * l.l2;
+    range2 = CellRange(box.C2Min, box.C2Max);
+    std::int32_t count = 0;
+    for (int c0 = box.C0Min; c0 <= box.C0Max; ++c0)
+        for (int c1 = box.C1Min; c1 <= box.C1Max; ++c1)
+            count += std::popcount(row(c0, c1) & range2);
+    box.ColorCount = count;
+}
+
+// ClearHistogram, by the cells that can be non-zero when the picture is known to be grey.
+void ClearCounts(TQuantizeState& state)
+{
+    if (!state.GreyPicture) {
+        ClearHistogram(state.Histogram);
+        return;
+    }
+    for (int c = 0; c < AxisCells; ++c)
+        state.Histogram.Cell(c, c, c) = 0;
+}
+
+}  // namespace
+
 void ShrinkBox(TQuantizeState& state, TColorBox& box)
 {
+    if (!state.RowMasks.empty()) {
+        ShrinkBoxByMasks(state, box);
+        return;
+    }
     THistogram& h = state.Histogram;
     ShrinkAxis(box.C0Min, box.C0Max, [&](int c0) { return PlaneHasPixels(h, c0, box); });
     ShrinkAxis(box.C1Min, box.C1Max, [&](int c1) { return C1SliceHasPixels(h, c1, box); });
@@ -569,7 +668,7 @@ void DitherGreyRow(const GreyDitherTables& tables, const std::uint8_t* in, std::
 void MapGreyWithDither(TQuantizeState& state)
 {
     const TQuantizeRequest& request = state.Request;
-    ClearHistogram(state.Histogram);
+    ClearCounts(state);
     const GreyDitherTables tables(state);
     std::vector<std::int32_t> errors(std::size_t(request.Width) + 2, 0);
     std::int32_t* const column = errors.data() + 1;
@@ -608,6 +707,8 @@ void RunQuantizer(TQuantizeRequest& request, bool plain)
 
     AllocHistogram(state.Histogram);
     const std::int32_t nonZero = plain ? FillHistogramPlain(state) : FillHistogram(state);
+    if (!plain)
+        BuildRowMasks(state);
     if (request.Colors >= nonZero)
         state.Request.Dither = 0;  // no more cells than colours: never dithered
     ChooseColors(state, request.Colors);

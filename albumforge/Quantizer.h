@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace albumforge {
 
@@ -74,6 +75,9 @@ struct TQuantizeState {
     std::array<std::array<std::uint8_t, 256>, 3> ColorMap{};  // [k][i]: component k of entry i
     std::int32_t ColorsFound = 0;
     bool GreyPicture = false;  // every pixel has c0 = c1 = c2 (set by FillHistogram)
+    // Bit c2 of entry [c0 x 64 + c1] is set when that cell of the counts is non-zero; ShrinkBox
+    // searches these instead of the cells when they are built.
+    std::vector<std::uint64_t> RowMasks;
 };
 
 // Allocates the 64 zeroed planes; FreeHistogram releases them (also done by the state's destructor).
@@ -84,6 +88,8 @@ void ClearHistogram(THistogram& histogram);
 // form counts pixel by pixel; FillHistogram counts a grey picture by value and gives the same cells.
 std::int32_t FillHistogram(TQuantizeState& state);
 std::int32_t FillHistogramPlain(TQuantizeState& state);
+// The row masks of the counts, for the colour choice.
+void BuildRowMasks(TQuantizeState& state);
 
 void ChooseColors(TQuantizeState& state, int wanted);
 void ShrinkBox(TQuantizeState& state, TColorBox& box);

@@ -230,27 +230,41 @@ TEST_F(QuantizerTest, HistogramCellsSaturate)
 TEST_F(QuantizerTest, ShrinkBoxFindsTheOccupiedBounds)
 {
     SetWeights(1, 3, 2);
-    TQuantizeState state = StateWithCells({{{3, 10, 20}, 5}, {{7, 12, 21}, 1}, {{7, 40, 21}, 2}});
-    TColorBox box{0, 63, 0, 63, 0, 63, 0, 0};
-    detail::ShrinkBox(state, box);
-    EXPECT_EQ(box.C0Min, 3);
-    EXPECT_EQ(box.C0Max, 7);
-    EXPECT_EQ(box.C1Min, 10);
-    EXPECT_EQ(box.C1Max, 40);
-    EXPECT_EQ(box.C2Min, 20);
-    EXPECT_EQ(box.C2Max, 21);
-    // L0 = 4 x 4 x 1, L1 = 4 x 30 x 3, L2 = 4 x 1 x 2.
-    EXPECT_EQ(box.Volume, 16 * 16 + 360 * 360 + 8 * 8);
-    EXPECT_EQ(box.ColorCount, 3);
+    for (const bool masks : {false, true}) {
+        TQuantizeState state = StateWithCells({{{3, 10, 20}, 5}, {{7, 12, 21}, 1}, {{7, 40, 21}, 2}});
+        if (masks)
+            detail::BuildRowMasks(state);
+        TColorBox box{0, 63, 0, 63, 0, 63, 0, 0};
+        detail::ShrinkBox(state, box);
+        EXPECT_EQ(box.C0Min, 3) << "masks " << masks;
+        EXPECT_EQ(box.C0Max, 7);
+        EXPECT_EQ(box.C1Min, 10);
+        EXPECT_EQ(box.C1Max, 40);
+        EXPECT_EQ(box.C2Min, 20);
+        EXPECT_EQ(box.C2Max, 21);
+        // L0 = 4 x 4 x 1, L1 = 4 x 30 x 3, L2 = 4 x 1 x 2.
+        EXPECT_EQ(box.Volume, 16 * 16 + 360 * 360 + 8 * 8);
+        EXPECT_EQ(box.ColorCount, 3);
 
-    // A box without pixels keeps its bounds and counts nothing.
-    TColorBox empty{20, 30, 0, 5, 40, 50, 0, 0};
-    detail::ShrinkBox(state, empty);
-    EXPECT_EQ(empty.C0Min, 20);
-    EXPECT_EQ(empty.C0Max, 30);
-    EXPECT_EQ(empty.C2Min, 40);
-    EXPECT_EQ(empty.C2Max, 50);
-    EXPECT_EQ(empty.ColorCount, 0);
+        // Within a part of the box only.
+        TColorBox part{0, 63, 11, 63, 0, 63, 0, 0};
+        detail::ShrinkBox(state, part);
+        EXPECT_EQ(part.C0Min, 7) << "masks " << masks;
+        EXPECT_EQ(part.C1Min, 12);
+        EXPECT_EQ(part.C1Max, 40);
+        EXPECT_EQ(part.C2Min, 21);
+        EXPECT_EQ(part.C2Max, 21);
+        EXPECT_EQ(part.ColorCount, 2);
+
+        // A box without pixels keeps its bounds and counts nothing.
+        TColorBox empty{20, 30, 0, 5, 40, 50, 0, 0};
+        detail::ShrinkBox(state, empty);
+        EXPECT_EQ(empty.C0Min, 20) << "masks " << masks;
+        EXPECT_EQ(empty.C0Max, 30);
+        EXPECT_EQ(empty.C2Min, 40);
+        EXPECT_EQ(empty.C2Max, 50);
+        EXPECT_EQ(empty.ColorCount, 0);
+    }
 }
 
 TEST_F(QuantizerTest, SplitAxisPrefersC1ThenC2ThenC0)
