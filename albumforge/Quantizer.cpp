@@ -507,6 +507,26 @@ std::uint8_t LookUpColor(TQuantizeState& state, int p0, int p1, int p2)
 
 void MapWithoutDither(TQuantizeState& state)
 {
+    if (!state.GreyPicture) {
+        MapWithoutDitherPlain(state);
+        return;
+    }
+    // A grey picture looks up only the cells of the diagonal: once per value.
+    ClearCounts(state);
+    std::array<std::uint8_t, 256> indexOf;
+    for (int v = 0; v < 256; ++v)
+        indexOf[std::size_t(v)] = LookUpColor(state, v, v, v);
+    const TQuantizeRequest& request = state.Request;
+    for (int y = 0; y < request.Height; ++y) {
+        const std::uint8_t* pixel = request.InRows[y];
+        std::uint8_t* out = request.OutRows[y];
+        for (int x = 0; x < request.Width; ++x, pixel += 3)
+            out[x] = indexOf[pixel[0]];
+    }
+}
+
+void MapWithoutDitherPlain(TQuantizeState& state)
+{
     ClearHistogram(state.Histogram);
     const TQuantizeRequest& request = state.Request;
     for (int y = 0; y < request.Height; ++y) {
@@ -612,12 +632,12 @@ public:
         }
     }
 
-    std::uint8_t Index(int v) const { return index_[std::size_t(v - ValueMin)]; }
-    std::int32_t Error(int v) const { return error_[std::size_t(v - ValueMin)]; }
+    std::uint8_t Index(std::ptrdiff_t v) const { return index_[std::size_t(v - ValueMin)]; }
+    std::int32_t Error(std::ptrdiff_t v) const { return error_[std::size_t(v - ValueMin)]; }
     static constexpr int SumCount = 16 * 256 + 2 * SumBound;
     // The carry for q >= 0 at s = 16 p + c, to be indexed by the carry still to be added; the one
     // for q < 0 lies SumCount entries further.
-    const std::int16_t* CarryRow(int p, int c) const { return carry_.data() + (std::ptrdiff_t(SumBound) + 16 * p + c); }
+    const std::int16_t* CarryRow(std::ptrdiff_t p, std::ptrdiff_t c) const { return carry_.data() + (SumBound + 16 * p + c); }
 
 private:
     std::vector<std::uint8_t> index_;
@@ -646,15 +666,15 @@ void DitherGreyRow(const GreyDitherTables& tables, const std::uint8_t* in, std::
     std::ptrdiff_t carry = 0;  // 7 e of the previous pixel
     std::int32_t below = 0, belowPrev = 0;
     for (int x = first; x != end; x += Step) {
-        const int p = in[3 * x];
-        const int c = column[x] + 8;
+        const std::ptrdiff_t p = in[3 * x];
+        const std::ptrdiff_t c = std::ptrdiff_t(column[x]) + 8;
         // This is the step that waits on the previous pixel: two loads side by side and a
         // selection without a branch, as the sign of q is as good as random.
         const std::int16_t* row = tables.CarryRow(p, c);
         OpaqueToOptimizer(row);  // so that the carry is added by the load's own addressing
         const std::ptrdiff_t floorCarry = row[carry], ceilCarry = row[carry + GreyDitherTables::SumCount];
-        const std::int32_t q = std::int32_t(carry) + c;
-        const int v = p + q / 16;
+        const std::ptrdiff_t q = carry + c;
+        const std::ptrdiff_t v = p + q / 16;
         carry = __builtin_expect_with_probability(q < 0, 1, 0.5) ? ceilCarry : floorCarry;
         out[x] = tables.Index(v);
         const std::int32_t e = tables.Error(v);
@@ -717,7 +737,9 @@ void RunQuantizer(TQuantizeRequest& request, bool plain)
     InterleavePalette(state, palette.data());
     std::memcpy(request.Palette, palette.data(), palette.size());
 
-    if (state.Request.Dither == 0)
+    if (state.Request.Dither == 0 && plain)
+        MapWithoutDitherPlain(state);
+    else if (state.Request.Dither == 0)
         MapWithoutDither(state);
     else if (plain)
         MapWithDitherPlain(state);

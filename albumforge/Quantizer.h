@@ -112,7 +112,10 @@ void BestColors(const TQuantizeState& state, int minC0, int minC1, int minC2, in
 // The palette index of a pixel value, filling the inverse map where it is not yet known.
 std::uint8_t LookUpColor(TQuantizeState& state, int p0, int p1, int p2);
 
+// Each pixel to its nearest colour; grey pictures look each value up once (MapWithoutDitherPlain
+// looks up every pixel).
 void MapWithoutDither(TQuantizeState& state);
+void MapWithoutDitherPlain(TQuantizeState& state);
 // Floyd-Steinberg, serpentine, against the chosen palette colours. Grey pictures under a grey
 // palette take a one-component form that gives the same bytes as MapWithDitherPlain.
 void MapWithDither(TQuantizeState& state);
