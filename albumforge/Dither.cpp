@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -202,10 +203,11 @@ void DitherBitmap(platform::Bitmap& bitmap)
     std::vector<const std::uint8_t*> inRows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         inRows[std::size_t(y)] = std::as_const(bitmap).ScanLine(y);
-    std::vector<std::uint8_t> indices(std::size_t(width) * std::size_t(height));
+    // Every index is written by the quantiser: no need to clear them first.
+    const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[std::size_t(width) * std::size_t(height)]);
     std::vector<std::uint8_t*> outRows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
-        outRows[std::size_t(y)] = indices.data() + std::size_t(width) * std::size_t(y);
+        outRows[std::size_t(y)] = indices.get() + std::size_t(width) * std::size_t(y);
     std::array<std::uint8_t, 768> palette{};
 
     TQuantizeRequest request;

@@ -151,11 +151,10 @@ bool GreyRow(const std::uint8_t* pixel, int width)
     return differ == 0;
 }
 
-}  // namespace
-
 // Counts the pixel values of a grey picture first and adds them up per cell afterwards: the cells
 // end as the saturating counts would. Falls back to the plain count at the first colour row.
-std::int32_t FillHistogram(TQuantizeState& state)
+// A histogram known to be zero (just allocated) need not be cleared.
+std::int32_t FillGreyHistogram(TQuantizeState& state, bool zero)
 {
     const TQuantizeRequest& request = state.Request;
     // Four tallies so that runs of one value do not wait on one counter.
@@ -178,7 +177,8 @@ std::int32_t FillHistogram(TQuantizeState& state)
         for (; x < request.Width; ++x, pixel += 3)
             ++t0[pixel[0]];
     }
-    ClearHistogram(state.Histogram);
+    if (!zero)
+        ClearHistogram(state.Histogram);
     std::int32_t nonZero = 0;
     for (int c = 0; c < AxisCells; ++c) {
         std::uint64_t sum = 0;
@@ -190,6 +190,10 @@ std::int32_t FillHistogram(TQuantizeState& state)
     state.GreyPicture = true;
     return nonZero;
 }
+
+}  // namespace
+
+std::int32_t FillHistogram(TQuantizeState& state) { return FillGreyHistogram(state, false); }
 
 void BuildRowMasks(TQuantizeState& state)
 {
@@ -656,6 +660,16 @@ inline void OpaqueToOptimizer(T*& pointer)
 #endif
 }
 
+// A condition the compiler should not branch on.
+inline bool Unpredictable(bool condition)
+{
+#if defined(__GNUC__)
+    return __builtin_expect_with_probability(condition, 1, 0.5);
+#else
+    return condition;
+#endif
+}
+
 // One row in the direction Step (+1 or -1). column[x] is the error array's entry of column x.
 template <int Step>
 void DitherGreyRow(const GreyDitherTables& tables, const std::uint8_t* in, std::uint8_t* out, std::int32_t* column,
@@ -675,7 +689,7 @@ void DitherGreyRow(const GreyDitherTables& tables, const std::uint8_t* in, std::
         const std::ptrdiff_t floorCarry = row[carry], ceilCarry = row[carry + GreyDitherTables::SumCount];
         const std::ptrdiff_t q = carry + c;
         const std::ptrdiff_t v = p + q / 16;
-        carry = __builtin_expect_with_probability(q < 0, 1, 0.5) ? ceilCarry : floorCarry;
+        carry = Unpredictable(q < 0) ? ceilCarry : floorCarry;
         out[x] = tables.Index(v);
         const std::int32_t e = tables.Error(v);
         column[x - Step] = belowPrev + 3 * e;
@@ -726,7 +740,7 @@ void RunQuantizer(TQuantizeRequest& request, bool plain)
     C2Weight = RedWeight;
 
     AllocHistogram(state.Histogram);
-    const std::int32_t nonZero = plain ? FillHistogramPlain(state) : FillHistogram(state);
+    const std::int32_t nonZero = plain ? FillHistogramPlain(state) : FillGreyHistogram(state, true);
     if (!plain)
         BuildRowMasks(state);
     if (request.Colors >= nonZero)

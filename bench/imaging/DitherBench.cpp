@@ -35,22 +35,56 @@ platform::Bitmap PhotoLikePage()
     return page;
 }
 
-void BM_MakeGrayDitherPage(benchmark::State& state)
+// Times step on a fresh copy of the page each iteration; the copy is not timed.
+template <typename Step>
+void RunOnPage(benchmark::State& state, Step step)
 {
     const platform::Bitmap original = PhotoLikePage();
     double seconds = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         platform::Bitmap page(original);
-        state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
-        albumforge::MakeGray(page);
-        albumforge::DitherBitmap(page);
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        step(page);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(page.ScanLine(0));
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
     }
     bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
 }
-BENCHMARK(BM_MakeGrayDitherPage)->Unit(benchmark::kMillisecond);
+
+void BM_MakeGrayDitherPage(benchmark::State& state)
+{
+    RunOnPage(state, [](platform::Bitmap& page) {
+        albumforge::MakeGray(page);
+        albumforge::DitherBitmap(page);
+    });
+}
+BENCHMARK(BM_MakeGrayDitherPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The two parts on their own, to see where the time goes.
+void BM_MakeGrayPage(benchmark::State& state)
+{
+    RunOnPage(state, [](platform::Bitmap& page) { albumforge::MakeGray(page); });
+}
+BENCHMARK(BM_MakeGrayPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_DitherGreyPage(benchmark::State& state)
+{
+    platform::Bitmap grey = PhotoLikePage();
+    albumforge::MakeGray(grey);
+    double seconds = 0;
+    for (auto _ : state) {
+        platform::Bitmap page(grey);
+        const auto start = std::chrono::steady_clock::now();
+        albumforge::DitherBitmap(page);
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        benchmark::DoNotOptimize(page.ScanLine(0));
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
+}
+BENCHMARK(BM_DitherGreyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
