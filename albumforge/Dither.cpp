@@ -44,7 +44,8 @@ platform::Palette RankedGrayPalette(const std::uint8_t* palette)
         first[std::size_t(i)] = palette[3 * i];
     platform::Palette greys(256);
     for (int i = 0; i < DitherColors; ++i) {
-        const auto rank = std::count_if(first.begin(), first.end(), [&](std::uint8_t q) { return q < first[std::size_t(i)]; });
+        const std::uint8_t own = first[std::size_t(i)];
+        const auto rank = std::count_if(first.begin(), first.end(), [own](std::uint8_t q) { return q < own; });
         const auto grey = std::uint8_t(85 * rank);
         greys[std::size_t(i)] = {grey, grey, grey};
     }
@@ -60,11 +61,6 @@ platform::Palette FixedGrayPalette()
     }
     return greys;
 }
-
-}  // namespace
-
-
-namespace {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #define ALBUMFORGE_GREY_SSSE3 1
@@ -107,16 +103,18 @@ __attribute__((target("ssse3"))) void GreyRowBlocks(std::uint8_t* p, int blocks)
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
         __m128i lo = zero, hi = zero;
         for (int c = 0; c < 3; ++c) {
-            const __m128i component = _mm_or_si128(
-                _mm_or_si128(_mm_shuffle_epi8(r[0], mask(Shuffles.gather[c][0])), _mm_shuffle_epi8(r[1], mask(Shuffles.gather[c][1]))),
-                _mm_shuffle_epi8(r[2], mask(Shuffles.gather[c][2])));
+            const __m128i component =
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r[0], mask(Shuffles.gather[c][0])),
+                                          _mm_shuffle_epi8(r[1], mask(Shuffles.gather[c][1]))),
+                             _mm_shuffle_epi8(r[2], mask(Shuffles.gather[c][2])));
             lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(component, zero));
             hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(component, zero));
         }
         const __m128i greys = _mm_packus_epi16(_mm_srli_epi16(_mm_mulhi_epu16(lo, third), 1),
                                                _mm_srli_epi16(_mm_mulhi_epu16(hi, third), 1));
         for (int k = 0; k < 3; ++k)
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k), _mm_shuffle_epi8(greys, mask(Shuffles.scatter[k])));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * k),
+                             _mm_shuffle_epi8(greys, mask(Shuffles.scatter[k])));
     }
 }
 

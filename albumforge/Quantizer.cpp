@@ -340,8 +340,9 @@ int SplitBoxes(TQuantizeState& state, TColorBox* boxes, int numBoxes, int wanted
         if (l.l0 > longest)
             axis = 0;
 
-        std::int32_t TColorBox::*min = axis == 0 ? &TColorBox::C0Min : axis == 1 ? &TColorBox::C1Min : &TColorBox::C2Min;
-        std::int32_t TColorBox::*max = axis == 0 ? &TColorBox::C0Max : axis == 1 ? &TColorBox::C1Max : &TColorBox::C2Max;
+        using Bound = std::int32_t TColorBox::*;
+        const Bound min = axis == 0 ? &TColorBox::C0Min : axis == 1 ? &TColorBox::C1Min : &TColorBox::C2Min;
+        const Bound max = axis == 0 ? &TColorBox::C0Max : axis == 1 ? &TColorBox::C1Max : &TColorBox::C2Max;
         const std::int32_t mid = ((*b).*min + (*b).*max) / 2;
         (*b).*max = mid;
         n.*min = mid + 1;
@@ -641,7 +642,10 @@ public:
     static constexpr int SumCount = 16 * 256 + 2 * SumBound;
     // The carry for q >= 0 at s = 16 p + c, to be indexed by the carry still to be added; the one
     // for q < 0 lies SumCount entries further.
-    const std::int16_t* CarryRow(std::ptrdiff_t p, std::ptrdiff_t c) const { return carry_.data() + (SumBound + 16 * p + c); }
+    const std::int16_t* CarryRow(std::ptrdiff_t p, std::ptrdiff_t c) const
+    {
+        return carry_.data() + (SumBound + 16 * p + c);
+    }
 
 private:
     std::vector<std::uint8_t> index_;

@@ -79,14 +79,16 @@ void ExpectBlackBeyondFour(const platform::Palette& palette)
 
 TEST_F(DitherTest, ClampByte)
 {
-    const std::pair<int, int> cases[] = {{-100000, 0}, {-1, 0}, {0, 0}, {1, 1}, {254, 254}, {255, 255}, {256, 255}, {INT_MAX, 255}};
+    const std::pair<int, int> cases[] = {{-100000, 0}, {-1, 0},     {0, 0},     {1, 1},
+                                         {254, 254},   {255, 255}, {256, 255}, {INT_MAX, 255}};
     for (const auto& [value, clamped] : cases)
         EXPECT_EQ(detail::ClampByte(value), clamped) << value;
 }
 
 TEST_F(DitherTest, CarriedErrorTruncatesTowardZero)
 {
-    const std::pair<int, int> cases[] = {{7, 0}, {8, 1}, {23, 1}, {24, 2}, {-8, 0}, {-9, 0}, {-23, 0}, {-24, -1}, {-40, -2}, {0, 0}};
+    const std::pair<int, int> cases[] = {{7, 0},  {8, 1},   {23, 1},   {24, 2},   {-8, 0},
+                                         {-9, 0}, {-23, 0}, {-24, -1}, {-40, -2}, {0, 0}};
     for (const auto& [sum, carried] : cases)
         EXPECT_EQ(detail::CarriedError(sum), carried) << sum;
 }
@@ -95,7 +97,8 @@ TEST_F(DitherTest, MakeGrayAveragesTheThreeBytes)
 {
     const struct {
         int red, green, blue, grey;
-    } cases[] = {{255, 0, 0, 85}, {0, 255, 0, 85}, {1, 1, 0, 0}, {1, 1, 1, 1}, {1, 2, 3, 2}, {255, 255, 254, 254}, {255, 255, 255, 255}, {0, 0, 0, 0}};
+    } cases[] = {{255, 0, 0, 85}, {0, 255, 0, 85},     {1, 1, 0, 0},         {1, 1, 1, 1},
+                 {1, 2, 3, 2},    {255, 255, 254, 254}, {255, 255, 255, 255}, {0, 0, 0, 0}};
     Bitmap bitmap(int(std::size(cases)), 1, PixelFormat::Bits24);
     for (int x = 0; x < int(std::size(cases)); ++x)
         bitmap.SetPixel(x, 0, platform::RgbColor(cases[x].red, cases[x].green, cases[x].blue));
@@ -162,7 +165,8 @@ TEST_F(DitherTest, RankedPaletteSharesRanksAmongEquals)
         palette[3 * 4] = 1;  // entries beyond four play no part
         Bitmap bitmap(0, 0, PixelFormat::Bits8);
         SetRankedGrayPalette(palette.data(), bitmap);
-        EXPECT_EQ(FirstGreys(bitmap), c.greys) << c.first[0] << " " << c.first[1] << " " << c.first[2] << " " << c.first[3];
+        EXPECT_EQ(FirstGreys(bitmap), c.greys)
+            << c.first[0] << " " << c.first[1] << " " << c.first[2] << " " << c.first[3];
         ExpectBlackBeyondFour(bitmap.GetPalette());
     }
 }
@@ -348,7 +352,8 @@ TEST_F(DitherTest, DiffusionMatchesTheTextbookForm)
             detail::TQuantizeState state;
             const std::vector<std::uint8_t> out = MapWith(map, pixels, width, height, colours, state);
             ASSERT_EQ(out, TextbookDither(state, pixels, width, height, true))
-                << "trial " << trial << ", " << width << " x " << height << (map == &detail::MapWithDither ? ", fast" : ", plain");
+                << "trial " << trial << ", " << width << " x " << height
+                << (map == &detail::MapWithDither ? ", fast" : ", plain");
         }
     }
 }
@@ -444,7 +449,8 @@ Bitmap DitherPlainly(Bitmap bitmap)
     detail::MakeGrayPlain(bitmap);
     const int width = bitmap.Width(), height = bitmap.Height();
     std::vector<const std::uint8_t*> inRows;
-    std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(height), std::vector<std::uint8_t>(static_cast<std::size_t>(width)));
+    std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(height),
+                                               std::vector<std::uint8_t>(static_cast<std::size_t>(width)));
     std::vector<std::uint8_t*> outRows;
     for (int y = 0; y < height; ++y) {
         inRows.push_back(std::as_const(bitmap).ScanLine(y));

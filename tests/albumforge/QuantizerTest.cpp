@@ -25,7 +25,8 @@ Pixel Grey(int v) { return {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}; 
 // A picture as rows of pixels, with the buffers a request points into.
 class Picture {
 public:
-    Picture(int width, int height) : width_(width), height_(height), in_(std::size_t(width) * height * 3), out_(std::size_t(width) * height, 0xEE)
+    Picture(int width, int height)
+        : width_(width), height_(height), in_(std::size_t(width) * height * 3), out_(std::size_t(width) * height, 0xEE)
     {
         for (int y = 0; y < height; ++y) {
             inRows_.push_back(in_.data() + std::size_t(y) * width * 3);
@@ -387,7 +388,8 @@ TEST_F(QuantizerTest, InverseMapFindsTheNearestLowestEntry)
                     for (int i = 0; i < state.ColorsFound; ++i) {
                         long distance = 0;
                         for (int k = 0; k < 3; ++k) {
-                            const long d = long(4 * cell[k] + 2 - state.ColorMap[std::size_t(k)][std::size_t(i)]) * weights[k];
+                            const long centre = 4 * cell[k] + 2;
+                            const long d = (centre - state.ColorMap[std::size_t(k)][std::size_t(i)]) * weights[k];
                             distance += d * d;
                         }
                         if (distance < bestDistance)
@@ -435,7 +437,9 @@ TEST_F(QuantizerTest, FastFormsMatchThePlainForms)
         const int base = int(random() % 256);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
-                auto value = [&] { return std::uint8_t(std::clamp(base + int(random() % spread) - spread / 2, 0, 255)); };
+                auto value = [&] {
+                    return std::uint8_t(std::clamp(base + int(random() % spread) - spread / 2, 0, 255));
+                };
                 picture.Set(x, y, grey ? Grey(value()) : Pixel{value(), value(), value()});
             }
         for (int dither = 0; dither <= 1; ++dither) {
