@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <tmmintrin.h>
+#endif
+
 #include "platform/Exception.h"
 
 namespace albumforge {
@@ -134,7 +138,7 @@ namespace {
 
 // Whether every pixel of the row has three equal bytes. Two pixels a step: in the 8 bytes from
 // the first, x ^ (x >> 8) holds b ^ g and g ^ r of both in bytes 0, 1, 3 and 4.
-bool GreyRow(const std::uint8_t* pixel, int width)
+bool GreyPixels(const std::uint8_t* pixel, int width)
 {
     constexpr std::uint64_t PairBytes = 0x000000FFFF00FFFFull;
     std::uint64_t differ = 0;
@@ -150,6 +154,72 @@ bool GreyRow(const std::uint8_t* pixel, int width)
         differ |= unsigned(pixel[0] ^ pixel[1]) | unsigned(pixel[0] ^ pixel[2]);
     return differ == 0;
 }
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#define ALBUMFORGE_GREY_ROW_SSSE3 1
+// Sixteen pixels (48 bytes, three registers) a step: a byte shuffle fills every byte with the
+// first byte of its pixel, which a grey picture leaves unchanged.
+constexpr int BlockPixels = 16;
+
+struct FirstByteMasks {
+    alignas(16) std::uint8_t mask[3][3][16];  // [register][register the first bytes come from]
+};
+
+constexpr FirstByteMasks MakeFirstByteMasks()
+{
+    FirstByteMasks m{};
+    for (int k = 0; k < 3; ++k)
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < 16; ++j) {
+                const int first = (16 * k + j) / 3 * 3;
+                m.mask[k][r][j] = std::uint8_t(first / 16 == r ? first % 16 : 0x80);  // 0x80 clears
+            }
+    return m;
+}
+
+constexpr FirstByteMasks FirstBytes = MakeFirstByteMasks();
+
+__attribute__((target("ssse3"))) bool GreyBlocks(const std::uint8_t* p, int blocks)
+{
+    const auto mask = [](int k, int r) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(FirstBytes.mask[k][r]));
+    };
+    const __m128i m00 = mask(0, 0), m10 = mask(1, 0), m11 = mask(1, 1), m21 = mask(2, 1), m22 = mask(2, 2);
+    __m128i differ = _mm_setzero_si128();
+    for (int b = 0; b < blocks; ++b, p += 3 * BlockPixels) {
+        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+        const __m128i r2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+        const __m128i e0 = _mm_shuffle_epi8(r0, m00);
+        const __m128i e1 = _mm_or_si128(_mm_shuffle_epi8(r0, m10), _mm_shuffle_epi8(r1, m11));
+        const __m128i e2 = _mm_or_si128(_mm_shuffle_epi8(r1, m21), _mm_shuffle_epi8(r2, m22));
+        differ = _mm_or_si128(differ, _mm_or_si128(_mm_xor_si128(e0, r0),
+                                                   _mm_or_si128(_mm_xor_si128(e1, r1), _mm_xor_si128(e2, r2))));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool HasSsse3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+}  // namespace
+
+bool GreyRow(const std::uint8_t* pixel, int width)
+{
+#if ALBUMFORGE_GREY_ROW_SSSE3
+    if (HasSsse3()) {
+        const int blocks = width / BlockPixels;
+        return GreyBlocks(pixel, blocks) && GreyPixels(pixel + 3 * BlockPixels * blocks, width - BlockPixels * blocks);
+    }
+#endif
+    return GreyPixels(pixel, width);
+}
+
+namespace {
 
 // Counts the pixel values of a grey picture first and adds them up per cell afterwards: the cells
 // end as the saturating counts would. Falls back to the plain count at the first colour row.

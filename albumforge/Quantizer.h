@@ -88,6 +88,8 @@ void ClearHistogram(THistogram& histogram);
 // form counts pixel by pixel; FillHistogram counts a grey picture by value and gives the same cells.
 std::int32_t FillHistogram(TQuantizeState& state);
 std::int32_t FillHistogramPlain(TQuantizeState& state);
+// Whether every pixel of a row of width pixels has three equal bytes.
+bool GreyRow(const std::uint8_t* pixel, int width);
 // The row masks of the counts, for the colour choice.
 void BuildRowMasks(TQuantizeState& state);
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -224,6 +225,32 @@ TEST_F(QuantizerTest, HistogramCellsSaturate)
             EXPECT_EQ(state.Histogram.Cell(25, 25, 25), 65535);
             EXPECT_EQ(state.Histogram.Cell(50, 50, 50), 3);
             EXPECT_EQ(state.GreyPicture, grey);
+        }
+    }
+}
+
+TEST_F(QuantizerTest, OneColourByteAnywhereMakesThePictureColoured)
+{
+    for (const int width : {1, 2, 3, 16, 17, 35, 600}) {
+        for (int at = 0; at < 3 * width; at += width == 600 ? 7 : 1) {
+            Picture picture(width, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < width; ++x)
+                    picture.Set(x, y, Grey(4 * (x % 60)));
+            Pixel odd = Grey(4 * (at / 3 % 60));
+            (&odd.c0)[at % 3] ^= 0x40;
+            picture.Set(at / 3, 1, odd);
+
+            ASSERT_TRUE(detail::GreyRow(&picture.Request(4, 1).InRows[0][0], width)) << width;
+            ASSERT_FALSE(detail::GreyRow(&picture.Request(4, 1).InRows[1][0], width)) << width << " " << at;
+            TQuantizeState fast, plain;
+            fast.Request = plain.Request = picture.Request(4, 1);
+            detail::AllocHistogram(fast.Histogram);
+            detail::AllocHistogram(plain.Histogram);
+            ASSERT_EQ(detail::FillHistogram(fast), detail::FillHistogramPlain(plain)) << width << " " << at;
+            ASSERT_FALSE(fast.GreyPicture) << "width " << width << ", byte " << at;
+            ASSERT_TRUE(std::equal(fast.Histogram.Cells.get(), fast.Histogram.Cells.get() + detail::HistogramCells,
+                                   plain.Histogram.Cells.get()));
         }
     }
 }
