@@ -227,6 +227,8 @@ namespace {
 std::int32_t FillGreyHistogram(TQuantizeState& state, bool zero)
 {
     const TQuantizeRequest& request = state.Request;
+    if (std::uint64_t(request.Width) * std::uint64_t(request.Height) > UINT32_MAX)
+        return FillHistogramPlain(state);  // a tally could wrap (the rows may repeat one row)
     // Four tallies so that runs of one value do not wait on one counter.
     std::vector<std::uint32_t> tally(4 * 256, 0);
     std::uint32_t* const t0 = tally.data();
