@@ -319,6 +319,11 @@ TEST_F(BuildRun, AnOpenedCollectionWithADamagedPageIsNotRebuilt)
     albumtest::ChooseInDialog(path);
     QTest::mouseClick(form.btnCOpen, Qt::LeftButton);
     ASSERT_EQ(form.LB->count(), 2);
+    // Opening keeps the button as it was (disabled here); typing the name again enables it.
+    EXPECT_FALSE(form.btnGO->isEnabled());
+    form.edColName->clear();
+    albumtest::TypeText(form.edColName, "cut");
+    ASSERT_TRUE(form.btnGO->isEnabled());
     Go();
     ASSERT_EQ(Messages.Shown.size(), 1u);
     EXPECT_NE(Messages.Shown[0].Text.find("cut.bi8"), std::string::npos) << Messages.Shown[0].Text;
