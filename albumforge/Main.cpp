@@ -351,7 +351,6 @@ void TMainForm::CreateControls()
     PB->setRange(0, 100);
     PB->setValue(45);
     PB->setTextVisible(false);
-    PB->setCursor(Qt::WaitCursor);
     lbAdd = Place(new QLabel("Обработка:", this), "lbAdd", 8, 332, 58, 13);
     lbAddName = Place(new QLabel("подготовка...", this), "lbAddName", 72, 332, 67, 13);
     OD = new TOpenPictureDialog(this);
@@ -367,6 +366,15 @@ void TMainForm::CreateControls()
     // lbAddName grows with the name in work, as an auto-sized label does.
     lbAddName->setMinimumWidth(67);
     lbAddName->setMaximumWidth(ClientWidth - 72 - 8);
+
+    // The default cursor of each control, which the idle state gives back (an edit's is the text
+    // cursor); the progress bar's form sets the hourglass over it.
+    for (QWidget* control : findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively))
+        if (control->window() == this)
+            DefaultCursors.push_back({control, control->testAttribute(Qt::WA_SetCursor)
+                                                   ? std::optional<QCursor>(control->cursor())
+                                                   : std::nullopt});
+    PB->setCursor(Qt::WaitCursor);
 
     SetClientHeight(IdleClientHeight);
     CenterOnScreen(this);
@@ -479,12 +487,15 @@ void TMainForm::SetIdle(bool idle)
     const QList<QWidget*> controls = findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively);
     if (idle) {
         unsetCursor();
-        for (QWidget* control : controls) {
-            if (control->window() != this)
-                continue;  // the dialog OD and its parts are no controls of the window
-            control->setCursor(Qt::ArrowCursor);
-            control->setEnabled(true);
+        for (const auto& [control, cursor] : DefaultCursors) {
+            if (cursor)
+                control->setCursor(*cursor);
+            else
+                control->unsetCursor();
         }
+        for (QWidget* control : controls)
+            if (control->window() == this)  // the dialog OD and its parts are no controls of the window
+                control->setEnabled(true);
         btnCancel->setEnabled(false);
         SetClientHeight(IdleClientHeight);
         UpdateControls();
@@ -497,6 +508,7 @@ void TMainForm::SetIdle(bool idle)
             control->setCursor(Qt::WaitCursor);
             control->setEnabled(false);
         }
+        // Qt's controls take the window's cursor unless they have one of their own.
         btnCancel->setCursor(Qt::ArrowCursor);
         btnCancel->setEnabled(true);
         lbAdd->setEnabled(true);

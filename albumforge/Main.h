@@ -7,12 +7,15 @@
 // its display name is the file name without folder and extension, or the name typed over it, and
 // becomes the page name in the collection. An entry listed from an opened collection stands for
 // one of that collection's pages instead of a picture file.
+#include <QCursor>
 #include <QFileDialog>
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,7 @@ private:
     void ListModeRun();
     void Fb2ModeRun();
 
+    std::vector<std::pair<QWidget*, std::optional<QCursor>>> DefaultCursors;
     std::string FirstArgument;
     std::vector<ListEntry> FileList;
     std::string FB2FileName_;

@@ -152,6 +152,10 @@ inline std::uint32_t U32(const std::string& in, std::size_t at)
 }
 
 struct Page {
+    Page(std::string name, int width, int height, std::string pixels = {})
+        : Name(std::move(name)), Width(width), Height(height), Pixels(std::move(pixels))
+    {
+    }
     std::string Name;     // bytes of the name field (code page 1251), at most 44
     int Width = 0;
     int Height = 0;

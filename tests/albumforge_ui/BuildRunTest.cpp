@@ -191,7 +191,10 @@ TEST_F(BuildRun, WhileBusyOnlyCancelAndTheProgressRowAreEnabled)
     EXPECT_TRUE(form.btnGO->isEnabled());
     EXPECT_TRUE(form.btnSelecDir->isEnabled());
     EXPECT_FALSE(form.cbOriginals->isEnabled());
+    EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
     EXPECT_EQ(form.LB->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(form.edColName->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(form.PB->cursor().shape(), Qt::ArrowCursor);  // its hourglass was the form's initial one
 }
 
 TEST_F(BuildRun, CancelWhilePictureKIsInWorkWritesNothingAndKeepsTheOlderCollection)
