@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 namespace albumforge {
@@ -30,6 +31,28 @@ void CenterOnScreen(QWidget* window)
     // Halves rounded toward zero, as the integer division of the desktop's right and bottom edges.
     window->move(desktop.left() + (desktop.width() - size.width()) / 2,
                  desktop.top() + (desktop.height() - size.height()) / 2);
+}
+
+void CenterWhenShown(QWidget* window)
+{
+    // The frame around the window is known only once it is shown; the dialog hook of the class
+    // library centres at the same moment.
+    CenterOnScreen(window);
+    struct Centring : QObject {
+        using QObject::QObject;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show) {
+                auto* shown = static_cast<QWidget*>(watched);
+                QTimer::singleShot(0, shown, [shown] { CenterOnScreen(shown); });
+            }
+            return false;
+        }
+    };
+    if (!window->property("centredWhenShown").toBool()) {
+        window->setProperty("centredWhenShown", true);
+        window->installEventFilter(new Centring(window));
+    }
 }
 
 std::string MakeDialogFilter(const std::string& description, const std::string& pattern)
@@ -111,7 +134,7 @@ bool BrowseForFolder(const std::string& title, std::uint32_t flags, std::uint32_
         }
     }
     dialog.adjustSize();
-    CenterOnScreen(&dialog);
+    CenterWhenShown(&dialog);
     const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     browseStartDir.clear();
     folder = chosen ? QDir::toNativeSeparators(dialog.selectedFiles().first()).toStdString() : std::string();
@@ -139,7 +162,7 @@ bool OpenFileDialog(const std::string& title, const std::string& initialDir, con
     if (!openFileBuffer.empty())
         dialog.selectFile(Q(openFileBuffer));
     dialog.adjustSize();
-    CenterOnScreen(&dialog);
+    CenterWhenShown(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         fileName.clear();
         return false;

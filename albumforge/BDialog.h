@@ -36,5 +36,7 @@ const std::string& LastOpenedFile();
 
 // Moves a top-level window so that it stands in the middle of the screen, keeping its size.
 void CenterOnScreen(QWidget* window);
+// Centres the window now and again each time it is shown, when its frame is known.
+void CenterWhenShown(QWidget* window);
 
 }  // namespace albumforge

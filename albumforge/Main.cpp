@@ -246,7 +246,7 @@ bool TOpenPictureDialog::Execute(std::string& fileName)
         setDirectory(QFileInfo(LastFile).absolutePath());
         selectFile(QFileInfo(LastFile).fileName());
     }
-    CenterOnScreen(this);
+    CenterWhenShown(this);
     if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) {
         fileName.clear();
         return false;
