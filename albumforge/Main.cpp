@@ -377,7 +377,7 @@ void TMainForm::CreateControls()
     PB->setCursor(Qt::WaitCursor);
 
     SetClientHeight(IdleClientHeight);
-    CenterOnScreen(this);
+    CenterWhenShown(this);
 }
 
 void TMainForm::SetTabOrder()

@@ -166,7 +166,7 @@ void TViewForm::CreateControls()
     setFont(WindowFont());
     setModal(true);
     resize(RestoredWidth, RestoredHeight);
-    CenterOnScreen(this);
+    CenterWhenShown(this);
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName("Panel1");

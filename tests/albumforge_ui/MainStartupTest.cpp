@@ -2,6 +2,8 @@
 // line, IsPictureFile.
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -95,6 +97,16 @@ TEST_F(MainStartup, EveryControlStandsAtItsPlaceWithItsTextHintAndState)
     EXPECT_EQ(albumforge::ColFormatByte, 1);
     EXPECT_TRUE(form.Idle());
     EXPECT_TRUE(Messages.Shown.empty());
+}
+
+TEST_F(MainStartup, TheWindowStandsInTheMiddleOfTheScreen)
+{
+    auto& form = Open();
+    QApplication::processEvents();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect frame = form.frameGeometry();
+    EXPECT_EQ(frame.left(), (screen.width() - frame.width()) / 2);
+    EXPECT_EQ(frame.top(), (screen.height() - frame.height()) / 2);
 }
 
 TEST_F(MainStartup, TheListShowsLinesThirteenPixelsHigh)
