@@ -211,7 +211,7 @@ std::size_t CheckedImageBytes(int width, int height, PixelFormat format)
     const std::size_t rowBytes = CheckedRowBytes(width, format);
     if (height < 0 || height > MaxBitmapSide)
         throw EInvalidGraphic("Invalid bitmap height " + std::to_string(height));
-    const std::size_t bytes = rowBytes * std::size_t(height);  // at most 2^17 * 2^15: no overflow
+    const std::size_t bytes = rowBytes * std::size_t(height);  // at most 2^18 * 2^16: no overflow
     if (bytes > MaxImageBytes)
         throw EInvalidGraphic("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height));
     return bytes;

@@ -54,8 +54,9 @@ bool IsPaletteFormat(PixelFormat format);
 int PaletteSize(PixelFormat format);
 Palette DefaultPalette(PixelFormat format);
 
-// Largest width and height a bitmap may have, and the largest pixel buffer.
-constexpr int MaxBitmapSide = 1 << 15;
+// Largest width and height a bitmap may have (a panorama or a one-row strip may be long), and the
+// largest pixel buffer: memory is bounded by the bytes of a picture, not by the length of a side.
+constexpr int MaxBitmapSide = 65535;
 constexpr std::size_t MaxImageBytes = std::size_t(1) << 30;
 
 class Bitmap;
