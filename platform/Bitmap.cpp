@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/Exception.h"
 
@@ -198,6 +202,26 @@ int NearestPaletteIndex(const Palette& palette, Color color)
     return best;
 }
 
+void* AllocatePixelMemory(std::size_t bytes)
+{
+    constexpr std::size_t HugePage = std::size_t(2) << 20;
+    if (bytes < 2 * HugePage) {
+        void* memory = std::malloc(bytes ? bytes : 1);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+    const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
+    void* memory = std::aligned_alloc(HugePage, rounded);
+    if (!memory)
+        throw std::bad_alloc();
+    // Only advice: where the system has no huge pages to give, ordinary ones serve.
+    madvise(memory, rounded, MADV_HUGEPAGE);
+    return memory;
+}
+
+void FreePixelMemory(void* memory) noexcept { std::free(memory); }
+
 std::size_t CheckedRowBytes(int width, PixelFormat format)
 {
     if (width < 0 || width > MaxBitmapSide)
@@ -306,7 +330,7 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format)
 {
     const std::size_t bytes = CheckedImageBytes(width, height, format);
     const std::size_t rowBytes = CheckedRowBytes(width, format);
-    std::vector<std::uint8_t> pixels(bytes, 0);
+    PixelBuffer pixels(bytes, 0);
     const unsigned white =
         IsPaletteFormat(format) ? unsigned(NearestPaletteIndex(palette_, ColorWhite)) : ColorWhite;
     for (int y = 0; y < height; ++y)
@@ -360,7 +384,7 @@ void Bitmap::SetPixelFormat(PixelFormat format)
                          ? FittedPalette(current, format)
                          : DefaultPalette(format);
 
-    std::vector<std::uint8_t> pixels(bytes, 0);
+    PixelBuffer pixels(bytes, 0);
     NearestIndexCache nearest(newPalette);
     for (int y = 0; y < height_; ++y) {
         const std::uint8_t* from = pixels_.data() + std::size_t(rowBytes_) * std::size_t(y);

@@ -61,6 +61,24 @@ constexpr std::size_t MaxImageBytes = std::size_t(1) << 30;
 
 class Bitmap;
 
+// Pixel memory of a bitmap. A photograph's buffer is tens of megabytes touched once; in small pages
+// the first touch costs more than decoding the picture, so large buffers are asked for as huge pages.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory) noexcept;
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t) noexcept { FreePixelMemory(p); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+using PixelBuffer = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
+
 // The drawing surface of a bitmap: brush colour, filling and drawing other bitmaps.
 class Canvas {
 public:
@@ -146,7 +164,7 @@ private:
     PixelFormat format_ = PixelFormat::Bits24;
     int rowBytes_ = 0;
     Palette palette_;
-    std::vector<std::uint8_t> pixels_;
+    PixelBuffer pixels_;
     Canvas canvas_{*this};
 };
 

@@ -102,6 +102,20 @@ TEST(LoadPicture, FilesLoadByTheirExtensionInAnyCase)
     }
 }
 
+TEST(LoadPicture, LongPicturesLoad)
+{
+    // A panorama or a strip is small in bytes: only the bytes of a picture are bounded.
+    fixtures::TempFolder folder;
+    Bitmap strip(40000, 2, PixelFormat::Bits8);
+    strip.SetPixel(39999, 1, RgbColor(0, 0, 0));
+    strip.SaveToFile(folder.File("strip.bmp"));
+    Bitmap bitmap;
+    LoadPictureFile(bitmap, folder.File("strip.bmp"));
+    ASSERT_EQ(bitmap.Width(), 40000);
+    EXPECT_EQ(bitmap.Pixel(39999, 1), RgbColor(0, 0, 0));
+    EXPECT_EQ(bitmap.Pixel(39998, 1), RgbColor(255, 255, 255));
+}
+
 TEST(LoadPicture, OtherExtensionsLeaveThePageEmpty)
 {
     fixtures::TempFolder folder;
