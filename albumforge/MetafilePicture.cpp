@@ -12,6 +12,7 @@
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
 
 #include "albumforge/PictureFile.h"
 #include "platform/Exception.h"
@@ -216,6 +217,46 @@ private:
     bool opened_ = false;
 };
 
+// The picture libwmf's gd device hands over is the caller's, but the library exports no way to free
+// it: released here as gd's own gdImageDestroy does, from the layout its header ships.
+void FreeGdImage(void* image) noexcept
+{
+    auto* im = static_cast<gdImagePtr>(image);
+    if (!im)
+        return;
+    if (im->pixels) {
+        for (int y = 0; y < im->sy; ++y)
+            std::free(im->pixels[y]);
+        std::free(im->pixels);
+    }
+    if (im->tpixels) {
+        if (im->_tpixels)
+            std::free(im->_tpixels);
+        else
+            for (int y = 0; y < im->sy; ++y)
+                std::free(im->tpixels[y]);
+        std::free(im->tpixels);
+    }
+    std::free(im->polyInts);
+    std::free(im->style);
+    std::free(im);
+}
+
+class GdImageGuard {
+public:
+    explicit GdImageGuard(wmf_gd_t* device) : device_(device) {}
+    ~GdImageGuard()
+    {
+        FreeGdImage(device_->gd_image);
+        device_->gd_image = nullptr;
+    }
+    GdImageGuard(const GdImageGuard&) = delete;
+    GdImageGuard& operator=(const GdImageGuard&) = delete;
+
+private:
+    wmf_gd_t* device_;
+};
+
 }  // namespace
 
 void LoadWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size)
@@ -295,6 +336,7 @@ void LoadWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     device->width = width;
     device->height = height;
     device->bbox = box;
+    const GdImageGuard imageGuard(device);
     if (wmf_play(api, 0, &box) != wmf_E_None || !device->gd_image)
         Invalid("WMF", "records that cannot be drawn");
     const int* pixels = wmf_gd_image_pixels(device->gd_image);

@@ -74,6 +74,7 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
         int width, height, inch, extX, extY;
         fixtures::IntRect box;
         Expected expected;
+        bool asPolygon = false;
     } cases[] = {
         {"96 units an inch", 48, 24, 96, 48, 24, {8, 4, 24, 12}, {48, 24, {9, 5, 23, 11}}},
         {"without a window extent", 48, 24, 96, 0, 0, {8, 4, 24, 12}, {48, 24, {9, 5, 23, 11}}},
@@ -81,11 +82,13 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
         {"twips", 720, 360, 1440, 720, 360, {120, 60, 360, 180}, {48, 24, {9, 5, 23, 11}}},
         // The window's extent maps onto the picture: logical 96 x 48 onto 48 x 24 pixels.
         {"window larger than the box", 48, 24, 96, 96, 48, {16, 8, 48, 24}, {48, 24, {9, 5, 23, 11}}},
+        {"polygon", 48, 24, 96, 48, 24, {8, 4, 24, 12}, {48, 24, {9, 5, 23, 11}}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectRectangle(Load(fixtures::WriteWmfRectangle(c.width, c.height, c.inch, c.extX, c.extY, c.box, Red)),
-                        c.expected);
+        ExpectRectangle(
+            Load(fixtures::WriteWmfRectangle(c.width, c.height, c.inch, c.extX, c.extY, c.box, Red, c.asPolygon)),
+            c.expected);
     }
 }
 

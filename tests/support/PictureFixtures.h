@@ -209,9 +209,10 @@ inline std::string WriteEmfRectangle(IntRect frame, IntRect bounds, IntRect box,
 }
 
 // A placeable WMF with a box of width x height units at inch units an inch, a window extent of
-// its own (0: none), a solid brush of colour, the null pen and one rectangle (logical units).
+// its own (0: none), a solid brush of colour, the null pen and one rectangle (logical units),
+// drawn as a rectangle record or as a polygon of its four corners.
 inline std::string WriteWmfRectangle(int width, int height, int inch, int extX, int extY, IntRect box,
-                                     std::uint32_t color)
+                                     std::uint32_t color, bool asPolygon = false)
 {
     std::string records;
     Put32(records, 5), Put16(records, 0x020B), Put16(records, 0), Put16(records, 0);  // SETWINDOWORG
@@ -221,15 +222,21 @@ inline std::string WriteWmfRectangle(int width, int height, int inch, int extX, 
     Put32(records, 4), Put16(records, 0x012D), Put16(records, 0);                                           // select 0
     Put32(records, 8), Put16(records, 0x02FA), Put16(records, 5), Put32(records, 0), Put32(records, 0);     // PS_NULL pen
     Put32(records, 4), Put16(records, 0x012D), Put16(records, 1);                                           // select 1
-    Put32(records, 7), Put16(records, 0x041B);                                                              // RECTANGLE
-    for (int v : {box.bottom, box.right, box.top, box.left})
-        Put16(records, unsigned(v));
+    if (asPolygon) {
+        Put32(records, 12), Put16(records, 0x0324), Put16(records, 4);  // POLYGON of 4 points (x, y)
+        for (int v : {box.left, box.top, box.right, box.top, box.right, box.bottom, box.left, box.bottom})
+            Put16(records, unsigned(v));
+    } else {
+        Put32(records, 7), Put16(records, 0x041B);  // RECTANGLE
+        for (int v : {box.bottom, box.right, box.top, box.left})
+            Put16(records, unsigned(v));
+    }
     Put32(records, 3), Put16(records, 0);  // EOF
 
     std::string header;
     Put16(header, 1), Put16(header, 9), Put16(header, 0x300);  // memory metafile, 9 words, version
     Put32(header, std::uint32_t((18 + records.size()) / 2));
-    Put16(header, 2), Put32(header, 8), Put16(header, 0);  // objects, largest record, members
+    Put16(header, 2), Put32(header, asPolygon ? 12 : 8), Put16(header, 0);  // objects, largest record, members
 
     std::string placeable;
     Put32(placeable, 0x9AC6CDD7), Put16(placeable, 0);
