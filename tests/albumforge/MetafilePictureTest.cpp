@@ -67,6 +67,18 @@ TEST(MetafilePicture, EmfIsDrawnAtItsFrameSize)
     }
 }
 
+TEST(MetafilePicture, EmfTextIsDrawnInAProcessWithoutAnApplication)
+{
+    const Bitmap bitmap = Load(fixtures::WriteEmfText());
+    ASSERT_EQ(bitmap.Width(), 96);
+    ASSERT_EQ(bitmap.Height(), 48);
+    int dark = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 96; ++x)
+            dark += platform::RedOf(bitmap.Pixel(x, y)) < 128;
+    EXPECT_GT(dark, 20);
+}
+
 TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
 {
     struct Case {

@@ -208,6 +208,41 @@ inline std::string WriteEmfRectangle(IntRect frame, IntRect bounds, IntRect box,
     return header + records + eof;
 }
 
+// An EMF of 96 x 48 pixels holding the black text "Hi" in a 32-pixel Arial at (8, 4).
+inline std::string WriteEmfText()
+{
+    std::string records;
+    Put32(records, 82), Put32(records, 104), Put32(records, 1);  // EMR_EXTCREATEFONTINDIRECTW, object 1
+    Put32(records, std::uint32_t(-32)), Put32(records, 0), Put32(records, 0), Put32(records, 0);  // height, width, angles
+    Put32(records, 400), Put32(records, 0), Put32(records, 0);  // weight; italic, underline, strike, charset; precisions...
+    const std::string face = "Arial";
+    for (int i = 0; i < 32; ++i)
+        Put16(records, i < int(face.size()) ? unsigned(face[std::size_t(i)]) : 0u);
+    Put32(records, 37), Put32(records, 12), Put32(records, 1);  // EMR_SELECTOBJECT 1
+    Put32(records, 84), Put32(records, 88);                      // EMR_EXTTEXTOUTW
+    for (int v : {8, 4, 60, 40})
+        Put32(records, std::uint32_t(v));  // bounds
+    Put32(records, 1), Put32(records, 0x3F800000), Put32(records, 0x3F800000);  // GM_COMPATIBLE, scales 1.0
+    Put32(records, 8), Put32(records, 4), Put32(records, 2), Put32(records, 76), Put32(records, 0);  // at, chars, string, options
+    for (int v : {0, 0, -1, -1})
+        Put32(records, std::uint32_t(v));
+    Put32(records, 80);                        // the advances
+    Put16(records, 'H'), Put16(records, 'i');  // the string
+    Put32(records, 24), Put32(records, 12);    // advances
+    std::string eof;
+    Put32(eof, 14), Put32(eof, 20), Put32(eof, 0), Put32(eof, 16), Put32(eof, 20);
+
+    std::string header;
+    Put32(header, 1), Put32(header, 88);
+    for (int v : {0, 0, 95, 47, 0, 0, 2540, 1270})
+        Put32(header, std::uint32_t(v));
+    Put32(header, 0x464D4520), Put32(header, 0x10000);
+    Put32(header, std::uint32_t(88 + records.size() + eof.size())), Put32(header, 5);
+    Put16(header, 2), Put16(header, 0), Put32(header, 0), Put32(header, 0), Put32(header, 0);
+    Put32(header, 960), Put32(header, 960), Put32(header, 254), Put32(header, 254);
+    return header + records + eof;
+}
+
 // A placeable WMF with a box of width x height units at inch units an inch, a window extent of
 // its own (0: none), a solid brush of colour, the null pen and one rectangle (logical units),
 // drawn as a rectangle record or as a polygon of its four corners.
