@@ -425,6 +425,15 @@ void Bitmap::SetPalette(const Palette& palette)
     palette_ = std::move(fitted);
 }
 
+void Bitmap::ReplacePaletteColors(const Palette& palette)
+{
+    if (!IsPaletteFormat(format_)) {
+        savedPalette_ = palette;
+        return;
+    }
+    palette_ = FittedPalette(palette, format_);
+}
+
 std::uint8_t* Bitmap::ScanLine(int row)
 {
     return const_cast<std::uint8_t*>(static_cast<const Bitmap*>(this)->ScanLine(row));

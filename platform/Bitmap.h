@@ -125,6 +125,10 @@ public:
     // the entry nearest its old colour. On 24 and 32 bits it is kept for a later change to a
     // palette format; the pixels stay.
     void SetPalette(const Palette& palette);
+    // Gives the palette formats new colours under the same indices: the palette is cut or padded
+    // with black like SetPalette's, but no pixel is re-mapped. For a caller that has already put
+    // the right index into every pixel. On 24 and 32 bits it does what SetPalette does.
+    void ReplacePaletteColors(const Palette& palette);
 
     int RowBytes() const { return rowBytes_; }
     // The row's first byte; throws EInvalidGraphic for a row outside 0 .. Height - 1.

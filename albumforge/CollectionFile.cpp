@@ -1,0 +1,490 @@
+#include "albumforge/CollectionFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "albumforge/Dither.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+
+namespace albumforge {
+
+using namespace collection;
+using platform::EFileError;
+
+namespace {
+
+constexpr int NameCodePage = 1251;
+constexpr char Ellipsis = '\x85';  // "…" in code page 1251
+
+void PutU16(std::uint8_t* at, std::uint32_t value)
+{
+    at[0] = std::uint8_t(value & 0xFF);
+    at[1] = std::uint8_t((value >> 8) & 0xFF);
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = std::uint8_t((value >> (8 * i)) & 0xFF);
+}
+
+std::uint32_t GetU16(const std::string& data, std::uint64_t at)
+{
+    return std::uint32_t(std::uint8_t(data[at])) | std::uint32_t(std::uint8_t(data[at + 1])) << 8;
+}
+
+std::uint32_t GetU32(const std::string& data, std::uint64_t at)
+{
+    return GetU16(data, at) | GetU16(data, at + 2) << 16;
+}
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// What lies at a path, without following a final symbolic link. A link is replaced as a name,
+// never written through.
+enum class PathKind { Missing, Regular, Directory, Other };
+
+PathKind KindOf(const std::string& path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? PathKind::Missing : PathKind::Other;
+    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+        return PathKind::Regular;
+    return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
+// The temporary name with its extension (from the last dot of the file name) replaced by ".bi8".
+std::string FinalNameOf(const std::string& tempFileName)
+{
+    const std::size_t slash = tempFileName.rfind('/');
+    const std::size_t dot = tempFileName.rfind('.');
+    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    return (hasExtension ? tempFileName.substr(0, dot) : tempFileName) + FinalExtension;
+}
+
+// The level (0..3) that SetGrayPalette gives each palette index of the bitmap, and the palette it
+// leaves, found by letting it re-map one row that holds every index once.
+struct GrayMapping {
+    std::array<std::uint8_t, 256> levels{};
+    platform::Palette palette;
+};
+
+GrayMapping GrayMappingOf(const platform::Palette& palette)
+{
+    platform::Bitmap probe(256, 1, platform::PixelFormat::Bits8);
+    probe.SetPalette(palette);
+    std::uint8_t* row = probe.ScanLine(0);
+    for (int i = 0; i < 256; ++i)
+        row[i] = std::uint8_t(i);
+    SetGrayPalette(probe);
+    GrayMapping mapping;
+    const std::uint8_t* mapped = probe.ScanLine(0);
+    for (int i = 0; i < 256; ++i)
+        mapping.levels[std::size_t(i)] = mapped[i] & 3;  // SetGrayPalette leaves only 0..3
+    mapping.palette = probe.GetPalette();
+    return mapping;
+}
+
+std::uint8_t PackFour(const std::uint8_t* levels, int count)
+{
+    unsigned b = 0;
+    for (int j = 0; j < 4; ++j)
+        b = (b << 2) | (j < count ? levels[j] : 0u);
+    return std::uint8_t(b);
+}
+
+// Maps count pixels (a multiple of 4) to their levels in place and appends their packed bytes.
+void MapAndPack(std::uint8_t* pixels, int count, const std::array<std::uint8_t, 256>& levels, std::uint8_t*& out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen pixels at a time while they hold 0..3, as a dithered picture does: the level of each
+    // is picked by comparison instead of a table look-up.
+    const __m128i one = _mm_set1_epi8(1), two = _mm_set1_epi8(2), three = _mm_set1_epi8(3);
+    const __m128i level0 = _mm_set1_epi8(char(levels[0])), level1 = _mm_set1_epi8(char(levels[1]));
+    const __m128i level2 = _mm_set1_epi8(char(levels[2])), level3 = _mm_set1_epi8(char(levels[3]));
+    const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+    const __m128i lowWords = _mm_set1_epi32(0xFFFF);
+    for (; x + 16 <= count; x += 16) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, three), three)) != 0xFFFF)
+            break;
+        const __m128i m = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, _mm_setzero_si128()), level0),
+                         _mm_and_si128(_mm_cmpeq_epi8(p, one), level1)),
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, two), level2), _mm_and_si128(_mm_cmpeq_epi8(p, three), level3)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), m);
+        // Bytes b0 b1 -> b0 << 2 | b1 in each 16-bit lane, then lanes l0 l1 -> l0 << 4 | l1 in
+        // each 32-bit lane: one packed byte a lane, leftmost pixel highest.
+        const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(m, lowBytes), 2), _mm_srli_epi16(m, 8));
+        const __m128i quads = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, lowWords), 4), _mm_srli_epi32(pairs, 16));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(quads, quads), _mm_setzero_si128());
+        const int four = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out, &four, 4);
+        out += 4;
+    }
+#endif
+    for (; x < count; x += 4) {
+        std::uint8_t* p = pixels + x;
+        for (int j = 0; j < 4; ++j)
+            p[j] = levels[p[j]];
+        *out++ = std::uint8_t(p[0] << 6 | p[1] << 4 | p[2] << 2 | p[3]);
+    }
+}
+
+// The furthest byte a collection can use: a block that starts at the last 32-bit offset and holds
+// the widest rows at full height. Anything longer is not a collection.
+constexpr std::uint64_t MaxCollectionBytes =
+    std::uint64_t(std::numeric_limits<std::uint32_t>::max()) + ImageHeaderSize + std::uint64_t(16384) * 65535;
+
+}  // namespace
+
+std::string MakeNameField(const std::string& name)
+{
+    // One character is one byte once converted, so the 42/43/44 rule counts characters.
+    std::string field = platform::Utf8ToCodePage(name, NameCodePage, '?');
+    if (field.size() < NameFieldSize) {
+        field.resize(NameFieldSize, '\0');
+    } else {
+        field.resize(NameFieldSize - 2);
+        field += Ellipsis;
+        field += '\0';
+    }
+    return field;
+}
+
+std::string PackImage(platform::Bitmap& bitmap)
+{
+    if (bitmap.Format() != platform::PixelFormat::Bits8)
+        bitmap.SetPixelFormat(platform::PixelFormat::Bits8);
+    const int width = bitmap.Width();
+    const int height = bitmap.Height();
+    if (width > 0xFFFF || height > 0xFFFF)
+        throw platform::EInvalidGraphic("Picture too large for a collection: " + std::to_string(width) + " x " +
+                                        std::to_string(height));
+    const GrayMapping mapping = GrayMappingOf(bitmap.GetPalette());
+
+    const std::uint32_t rowBytes = (std::uint32_t(width) + 3) / 4;
+    const std::uint32_t dataSize = rowBytes * std::uint32_t(height);  // at most 8192 * 32768
+    std::string block(ImageHeaderSize + dataSize, '\0');
+    auto* header = reinterpret_cast<std::uint8_t*>(block.data());
+    PutU16(header + ImageWidth, std::uint32_t(width));
+    PutU16(header + ImageBitsPerPixel, 2);
+    PutU16(header + ImageRowBytes, rowBytes);
+    PutU16(header + ImageHeight, std::uint32_t(height));
+    PutU32(header + ImageDataSize, dataSize);
+
+    // The pixels take their levels in place, then the bitmap takes the four greys under them:
+    // what SetGrayPalette's re-mapping gives, without searching the palette for every pixel.
+    std::uint8_t* out = header + ImageHeaderSize;
+    const int whole = width / 4 * 4;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = bitmap.ScanLine(y);
+        MapAndPack(row, whole, mapping.levels, out);
+        if (whole < width) {
+            for (int x = whole; x < width; ++x)
+                row[x] = mapping.levels[row[x]];
+            *out++ = PackFour(row + whole, width - whole);  // positions past the right edge are 0
+        }
+    }
+    bitmap.ReplacePaletteColors(mapping.palette);
+    return block;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CollectionWriter::~CollectionWriter()
+{
+    if (!finished_)
+        Abandon();
+}
+
+void CollectionWriter::Abandon() noexcept
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    if (created_)
+        ::unlink(tempFileName_.c_str());
+    created_ = false;
+}
+
+void CollectionWriter::Fail(const std::string& what)
+{
+    const int error = errno;
+    Abandon();
+    throw EFileError("Cannot " + what + " file " + Quoted(tempFileName_) + ". " + std::strerror(error));
+}
+
+void CollectionWriter::WriteAt(std::uint64_t position, const void* data, std::size_t size)
+{
+    if (::fseeko(file_, off_t(position), SEEK_SET) != 0 || std::fwrite(data, 1, size, file_) != size)
+        Fail("write");
+}
+
+void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, std::uint8_t formatByte,
+                                             std::uint16_t count)
+{
+    if (file_ != nullptr || created_)
+        throw platform::Exception("A collection is being written already: " + Quoted(tempFileName_));
+    tempFileName_ = tempFileName;
+    finished_ = false;
+
+    // Only regular files are replaced: a folder, a pipe or a device of these names stays as it is
+    // (opening a pipe would wait for a reader).
+    const std::string finalName = FinalNameOf(tempFileName);
+    const PathKind finalKind = KindOf(finalName);
+    if (finalKind != PathKind::Missing && finalKind != PathKind::Regular)
+        throw EFileError("Cannot write the collection " + Quoted(finalName) + ": it is not a regular file");
+    switch (KindOf(tempFileName)) {
+    case PathKind::Missing:
+        break;
+    case PathKind::Regular:
+        if (::unlink(tempFileName.c_str()) != 0)
+            throw EFileError("Cannot replace file " + Quoted(tempFileName) + ". " + std::strerror(errno));
+        break;
+    default:
+        throw EFileError("Cannot create file " + Quoted(tempFileName) + ": it is not a regular file");
+    }
+
+    const int fd = ::open(tempFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        throw EFileError("Cannot create file " + Quoted(tempFileName) + ". " + std::strerror(errno));
+    created_ = true;
+    file_ = ::fdopen(fd, "wb");
+    if (file_ == nullptr) {
+        ::close(fd);
+        Fail("create");
+    }
+
+    std::array<std::uint8_t, HeaderSize> header{};
+    header[FormatByteOffset] = formatByte;
+    PutU16(header.data() + ImageCountOffset, count);
+    WriteAt(0, header.data(), header.size());
+    const std::string directory(DirEntrySize * count, '\0');
+    WriteAt(HeaderSize, directory.data(), directory.size());
+
+    dirPos_ = HeaderSize;
+    endPos_ = HeaderSize + DirEntrySize * count;
+    entriesLeft_ = count;
+}
+
+void CollectionWriter::AppendImage(platform::Bitmap& bitmap, const std::string& name)
+{
+    if (file_ == nullptr)
+        throw platform::Exception("No collection is being written");
+    AppendBlock(PackImage(bitmap), name);
+}
+
+void CollectionWriter::AppendBlock(const std::string& block, const std::string& name)
+{
+    if (file_ == nullptr)
+        throw platform::Exception("No collection is being written");
+    if (entriesLeft_ == 0)
+        throw platform::Exception("The collection " + Quoted(tempFileName_) + " has no directory entry left");
+    if (block.size() < ImageHeaderSize)
+        throw platform::Exception("An image block is at least 16 bytes long");
+    // Every block must start at a 32-bit offset.
+    if (endPos_ > std::numeric_limits<std::uint32_t>::max()) {
+        Abandon();
+        throw EFileError("Cannot write file " + Quoted(tempFileName_) + ": the collection is too large");
+    }
+
+    std::array<std::uint8_t, DirImageName + NameFieldSize> entry{};
+    PutU32(entry.data() + DirImageOffset, std::uint32_t(endPos_));
+    const std::string field = MakeNameField(name);
+    std::memcpy(entry.data() + DirImageName, field.data(), NameFieldSize);
+    WriteAt(dirPos_, entry.data(), entry.size());
+    dirPos_ += DirEntrySize;
+    WriteAt(endPos_, block.data(), block.size());
+    endPos_ += block.size();
+    --entriesLeft_;
+}
+
+std::string CollectionWriter::FinishCollection(bool stays)
+{
+    if (!stays) {
+        finished_ = true;
+        Abandon();
+        return "";
+    }
+    if (file_ == nullptr)
+        throw platform::Exception("No collection is being written");
+
+    // The data must be on the disk before the name says the collection is complete.
+    FILE* file = std::exchange(file_, nullptr);
+    bool flushed = std::fflush(file) == 0;
+    // A file system that cannot sync (EINVAL, ENOTSUP) has nothing more to give.
+    if (flushed && ::fsync(::fileno(file)) != 0 && errno != EINVAL && errno != ENOTSUP)
+        flushed = false;
+    const int flushError = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!flushed || !closed) {
+        errno = flushed ? errno : flushError;
+        Fail("write");
+    }
+
+    // From here on the temporary file is complete: it is kept whatever happens.
+    finished_ = true;
+    created_ = false;
+    const std::string finalName = FinalNameOf(tempFileName_);
+    const std::string kept = " The complete collection is kept as " + Quoted(tempFileName_) + ".";
+    // rename() would replace a pipe or a device as readily as a file; a folder it refuses itself.
+    const PathKind finalKind = KindOf(finalName);
+    if (finalKind != PathKind::Missing && finalKind != PathKind::Regular && finalKind != PathKind::Directory)
+        throw EFileError("Cannot rename " + Quoted(tempFileName_) + " to " + Quoted(finalName) +
+                         ": that name is not a regular file." + kept);
+    // rename() replaces an older collection in one step, so a failure leaves it as it was.
+    if (std::rename(tempFileName_.c_str(), finalName.c_str()) != 0)
+        throw EFileError("Cannot rename " + Quoted(tempFileName_) + " to " + Quoted(finalName) + ". " +
+                         std::strerror(errno) + "." + kept);
+    return finalName;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+CollectionReader::CollectionReader(const std::string& path)
+{
+    // Non-blocking, so that a pipe of this name cannot hold the program; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError("Cannot open file " + Quoted(path) + ". " + std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EFileError("Cannot open file " + Quoted(path) + ": it is not a regular file");
+    }
+    if (std::uint64_t(st.st_size) > MaxCollectionBytes) {
+        ::close(fd);
+        throw EFileError("File " + Quoted(path) + " is too large to be a collection");
+    }
+    data_.resize(std::size_t(st.st_size));
+    std::size_t done = 0;
+    while (done < data_.size()) {
+        const ssize_t got = ::read(fd, data_.data() + done, data_.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            ::close(fd);
+            throw EFileError("Cannot read file " + Quoted(path) + ". " + std::strerror(error));
+        }
+        if (got == 0)
+            break;  // the file shrank while it was read: what was read is the collection
+        done += std::size_t(got);
+    }
+    ::close(fd);
+    data_.resize(done);
+    if (data_.size() < HeaderSize)
+        throw EFileError("File " + Quoted(path) + " is too short to be a collection");
+}
+
+CollectionReader CollectionReader::FromBytes(std::string bytes)
+{
+    if (bytes.size() < HeaderSize)
+        throw EFileError("The data is too short to be a collection");
+    CollectionReader reader;
+    reader.data_ = std::move(bytes);
+    return reader;
+}
+
+std::uint8_t CollectionReader::FormatByte() const { return std::uint8_t(data_[FormatByteOffset]); }
+
+int CollectionReader::AnnouncedCount() const { return int(GetU16(data_, ImageCountOffset)); }
+
+int CollectionReader::EntryCount() const
+{
+    const std::uint64_t held = (data_.size() - HeaderSize) / DirEntrySize;
+    return int(std::min<std::uint64_t>(held, std::uint64_t(AnnouncedCount())));
+}
+
+std::uint64_t CollectionReader::EntryPosition(int index) const
+{
+    if (index < 0 || index >= EntryCount())
+        throw platform::Exception("The collection has no entry " + std::to_string(index));
+    return HeaderSize + DirEntrySize * std::uint64_t(index);
+}
+
+std::string CollectionReader::Name(int index) const
+{
+    std::string field = data_.substr(EntryPosition(index) + DirImageName, NameFieldSize);
+    const auto isBlank = [](char c) { return std::uint8_t(c) <= 32; };
+    std::size_t end = field.size();
+    while (end > 0 && isBlank(field[end - 1]))
+        --end;
+    std::size_t begin = 0;
+    while (begin < end && isBlank(field[begin]))
+        ++begin;
+    return platform::CodePageToUtf8(field.substr(begin, end - begin), NameCodePage);
+}
+
+std::uint32_t CollectionReader::ImageOffset(int index) const
+{
+    return GetU32(data_, EntryPosition(index) + DirImageOffset);
+}
+
+CollectionReader::Block CollectionReader::FindBlock(int index) const
+{
+    Block block;
+    const std::uint64_t offset = ImageOffset(index);
+    // A block inside the header or the directory is an entry never filled (offset 0) or garbage.
+    const std::uint64_t directoryEnd = HeaderSize + DirEntrySize * std::uint64_t(AnnouncedCount());
+    if (offset < directoryEnd || offset + ImageHeaderSize > data_.size())
+        return block;
+    block.offset = offset;
+    block.width = GetU16(data_, offset + ImageWidth);
+    block.rowBytes = GetU16(data_, offset + ImageRowBytes);
+    block.height = GetU16(data_, offset + ImageHeight);
+    block.dataSize = GetU32(data_, offset + ImageDataSize);
+    const bool rowsFit = block.rowBytes >= (block.width + 3) / 4;  // wider rows only carry padding
+    const bool dataFits = block.dataSize >= std::uint64_t(block.rowBytes) * block.height;
+    const bool inFile = offset + ImageHeaderSize + block.dataSize <= data_.size();
+    block.whole = rowsFit && dataFits && inFile;
+    return block;
+}
+
+CollectionPage CollectionReader::ReadPage(int index) const
+{
+    CollectionPage page;
+    const Block block = FindBlock(index);
+    if (!block.whole) {
+        page.Damaged = true;
+        return page;
+    }
+    page.Width = int(block.width);
+    page.Height = int(block.height);
+    page.Levels.resize(std::size_t(block.width) * block.height);
+    const auto* rows = reinterpret_cast<const std::uint8_t*>(data_.data()) + block.offset + ImageHeaderSize;
+    std::uint8_t* to = page.Levels.data();
+    for (std::uint32_t y = 0; y < block.height; ++y) {
+        const std::uint8_t* row = rows + std::uint64_t(y) * block.rowBytes;
+        for (std::uint32_t x = 0; x < block.width; ++x)
+            *to++ = std::uint8_t((row[x / 4] >> (6 - 2 * (x % 4))) & 3);
+    }
+    return page;
+}
+
+std::string CollectionReader::RawBlock(int index) const
+{
+    const Block block = FindBlock(index);
+    if (!block.whole)
+        return "";
+    return data_.substr(block.offset, ImageHeaderSize + block.dataSize);
+}
+
+}  // namespace albumforge

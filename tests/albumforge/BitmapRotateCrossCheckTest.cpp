@@ -1,0 +1,111 @@
+// The tiled copy of the turns against the plain walk and against a plain pixel-by-pixel copy, on
+// random pictures of random sizes, odd and 1-pixel ones among them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "albumforge/BitmapRotate.h"
+#include "platform/MessageSink.h"
+
+using albumforge::RotateBitmap;
+using albumforge::TStretchBitmap;
+using platform::Bitmap;
+using platform::PixelFormat;
+
+namespace {
+
+Bitmap RandomBitmap(int width, int height, std::mt19937& random)
+{
+    Bitmap b(width, height, PixelFormat::Bits24);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = b.ScanLine(y);
+        for (int i = 0; i < 3 * width; ++i)
+            row[i] = std::uint8_t(random());
+    }
+    return b;
+}
+
+// The turn written out plainly: where each source pixel goes.
+Bitmap PlainTurn(const Bitmap& source, std::uint8_t code)
+{
+    const int w = source.Width(), h = source.Height();
+    Bitmap target(code == 1 ? w : h, code == 1 ? h : w, PixelFormat::Bits24);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int tx = code == 0 ? h - 1 - y : code == 1 ? w - 1 - x : y;
+            const int ty = code == 0 ? x : code == 1 ? h - 1 - y : w - 1 - x;
+            std::memcpy(target.ScanLine(ty) + 3 * tx, source.ScanLine(y) + 3 * x, 3);
+        }
+    return target;
+}
+
+// The same turn through the walk alone, as RotateBitmap runs it on a 24-bit picture.
+Bitmap WalkedTurn(const Bitmap& source, float angle, bool& result)
+{
+    Bitmap from(source), to;
+    TStretchBitmap stretch;
+    stretch.TiledTurns = false;
+    stretch.Source = &from;
+    stretch.Target = &to;
+    result = stretch.Rotate(angle);
+    return to;
+}
+
+void ExpectSameBytes(const Bitmap& actual, const Bitmap& expected)
+{
+    ASSERT_EQ(actual.Width(), expected.Width());
+    ASSERT_EQ(actual.Height(), expected.Height());
+    ASSERT_EQ(actual.Format(), expected.Format());
+    ASSERT_EQ(actual.RowBytes(), expected.RowBytes());
+    for (int y = 0; y < actual.Height(); ++y)
+        ASSERT_EQ(std::memcmp(actual.ScanLine(y), expected.ScanLine(y), std::size_t(actual.RowBytes())), 0) << "row " << y;
+}
+
+class Silent : public platform::MessageSink {
+public:
+    Silent() { previous_ = platform::SetMessageSink(this); }
+    ~Silent() override { platform::SetMessageSink(previous_); }
+    platform::MessageResult Show(const std::string&, const std::string&, platform::MessageButtons,
+                                 platform::MessageIcon) override
+    {
+        ++Messages;
+        return platform::MessageResult::Ok;
+    }
+    void Beep() override { ++Messages; }
+    int Messages = 0;
+
+private:
+    platform::MessageSink* previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST(RotateCrossCheck, TiledTurnsMatchTheWalkAndThePlainCopy)
+{
+    std::mt19937 random(20261216);
+    std::vector<std::pair<int, int>> sizes = {{1, 1},  {1, 2},   {2, 1},  {1, 97},  {97, 1},  {2, 3},
+                                              {3, 2},  {5, 3},   {63, 64}, {64, 63}, {65, 129}, {130, 67},
+                                              {1, 300}, {300, 1}, {128, 128}};
+    for (int i = 0; i < 25; ++i)
+        sizes.push_back({1 + int(random() % 200), 1 + int(random() % 200)});
+    const struct {
+        std::uint8_t code;
+        float angle;
+    } turns[] = {{0, 270.0f}, {1, 180.0f}, {2, 90.0f}};
+    for (const auto& [width, height] : sizes)
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height << ", code " << int(turn.code));
+            Silent silent;
+            const Bitmap source = RandomBitmap(width, height, random);
+            Bitmap tiled(source);
+            ASSERT_TRUE(RotateBitmap(tiled, turn.code));
+            bool walked = false;
+            const Bitmap walk = WalkedTurn(source, turn.angle, walked);
+            ASSERT_TRUE(walked);
+            ExpectSameBytes(tiled, PlainTurn(source, turn.code));
+            ExpectSameBytes(tiled, walk);
+            EXPECT_EQ(silent.Messages, 0);
+        }
+}

@@ -1,0 +1,340 @@
+// The illustrations of fb2 books: the text prepared, counted and scanned by plain substring search,
+// decoded, named and saved inside the extraction folder only.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "albumforge/Base64.h"
+#include "albumforge/CollectionFile.h"
+#include "albumforge/Fb2Book.h"
+#include "platform/Exception.h"
+#include "support/Fb2Books.h"
+#include "support/FileSizeLimit.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace albumforge;
+using namespace std::string_literals;
+using testsupport::BookOf;
+using testsupport::Illustration;
+
+struct Scanned {
+    std::string id;
+    std::string bytes;
+    bool operator==(const Scanned&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Scanned& s) { return out << s.id << ": " << testing::PrintToString(s.bytes); }
+
+// The build run's scan: prepare, count "</binary>", then at most that many illustrations while
+// the text still holds "<binary".
+std::vector<Scanned> ScanBook(std::string text, int* count = nullptr)
+{
+    PrepareFb2Text(text);
+    const int n = CountOccurrences(text, "</binary>");
+    if (count != nullptr)
+        *count = n;
+    std::vector<Scanned> found;
+    while (text.find("<binary") != std::string::npos && int(found.size()) < n) {
+        Scanned s;
+        s.id = NextBinaryId(text);
+        DecodeBase64(NextBinaryContent(text), s.bytes);
+        found.push_back(s);
+    }
+    return found;
+}
+
+TEST(CountOccurrences, CountsMatchesThatDoNotOverlap)
+{
+    struct {
+        std::string text, sub;
+        int count;
+    } const cases[] = {{"aaaa", "aa", 2}, {"a", "ab", 0},  {"", "a", 0},       {"abc", "", 0},
+                       {"aaaaaaa", "aaa", 2}, {"aAa", "A", 1}, {"AAA", "a", 0}, {"x</binary></binary>", "</binary>", 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CountOccurrences(c.text, c.sub), c.count) << c.sub << " in " << c.text;
+}
+
+TEST(PrepareFb2Text, KeepsTheBinariesAndDropsControlCharactersOnlyWithLineBreaks)
+{
+    struct {
+        const char* name;
+        std::string text, prepared;
+    } const cases[] = {
+        {"BodyAndEnd", "<body>x</body><binary id=\"a\">QQ==</binary></FictionBook>tail<binary",
+         "<binary id=\"a\">QQ==</binary>"},
+        {"NoEndTag", "body<binary>x", "<binary>x"},
+        {"NoBinary", "a\tb</FictionBook>c", "a\tb"},
+        {"LineFeedRemovesAllControls", "<binary>\tQ\x01Q\n==\x1F</binary>", "<binary>QQ==</binary>"},
+        {"CarriageReturnAlone", "<binary>Q\rQ\t==</binary>", "<binary>QQ==</binary>"},
+        {"NoLineBreakKeepsTabs", "<binary>Q\tQ==\x01</binary>", "<binary>Q\tQ==\x01</binary>"},
+        {"SpaceStays", "<binary>Q Q\n</binary>", "<binary>Q Q</binary>"},
+    };
+    for (const auto& c : cases) {
+        std::string text = c.text;
+        PrepareFb2Text(text);
+        EXPECT_EQ(text, c.prepared) << c.name;
+    }
+}
+
+// One step of the scan on malformed tags: what each half returns and what is left of the text.
+TEST(NextBinary, FollowsPositionsCountedFromOneWhenATagIsMissing)
+{
+    struct {
+        const char* name;
+        std::string text;
+        std::string id, afterId, content, afterContent;
+    } const cases[] = {
+        {"Whole", "<binary id=\"p.jpg\" content-type=\"image/jpeg\">QUJD</binary><binary id=\"q\">",
+         "p.jpg", "p.jpg\" content-type=\"image/jpeg\">QUJD</binary><binary id=\"q\">", "QUJD<", "<binary id=\"q\">"},
+        {"IdAfterOtherAttributes", "<binary content-type=\"x\" id=\"c\">QQ==</binary>", "c", "c\">QQ==</binary>", "QQ==<", ""},
+        // No id=": three characters go after the "<".
+        {"NoId", "<binary>QUJD</binary>", "", "ary>QUJD</binary>", "QUJD<", ""},
+        // No closing quote: the id is empty.
+        {"NoClosingQuote", "<binary id=\"abc>QUJD</binary>", "", "abc>QUJD</binary>", "QUJD<", ""},
+        // No ">" at all (and so no "</binary>"): nothing goes before the content, which is empty,
+        // and eight characters go.
+        {"NoBracket", "<binary id=\"a\"QUJDQUJDQ", "a", "a\"QUJDQUJDQ", "", "JDQ"},
+        // No "</binary>": an empty content, and eight characters go.
+        {"NoClosingTag", "<binary id=\"a\">QUJDQUJDQUJD", "a", "a\">QUJDQUJDQUJD", "", "QUJD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text;
+        EXPECT_EQ(NextBinaryId(text), c.id);
+        EXPECT_EQ(text, c.afterId);
+        EXPECT_EQ(NextBinaryContent(text), c.content);
+        EXPECT_EQ(text, c.afterContent);
+    }
+}
+
+TEST(Fb2Scan, ABookWithCrLfLinesDecodesWhole)
+{
+    const std::string picture = "\xFF\xD8\xFF\xE0 a picture of some length \x00\x01\x02"s;
+    int count = 0;
+    const auto found = ScanBook(BookOf({{"pic.jpg", picture}}, "\r\n", 8), &count);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(found, (std::vector<Scanned>{{"pic.jpg", picture}}));
+}
+
+// Without a line break nothing is removed: a tab in the Base64 takes a place in its group.
+TEST(Fb2Scan, ABookWithoutLineBreaksKeepsItsTabs)
+{
+    const std::string book = "<FictionBook><binary id=\"t.png\">QUJD\tREVG</binary></FictionBook>";
+    // Groups QUJD, "\tREV" (0, 17, 4, 21: two bytes 0x01 0x11) and "G<" (ignored).
+    EXPECT_EQ(ScanBook(book), (std::vector<Scanned>{{"t.png", "ABC\x01\x11"}}));
+    EXPECT_EQ(ScanBook(BookOf({{"a.png", "no breaks at all"}}, "")),
+              (std::vector<Scanned>{{"a.png", "no breaks at all"}}));
+}
+
+TEST(Fb2Scan, TwoIllustrationsInOrder)
+{
+    int count = 0;
+    const auto found = ScanBook(BookOf({{"one.jpg", "first"}, {"two.png", "second!"}}), &count);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(found, (std::vector<Scanned>{{"one.jpg", "first"}, {"two.png", "second!"}}));
+}
+
+TEST(Fb2Scan, TheBodyAndWhatFollowsTheEndTagTakeNoPart)
+{
+    const std::string book = "<body>a stray </binary> and <binar y></body>" + BookOf({{"in.jpg", "inside"}}) +
+                             "<binary id=\"out.jpg\">QUJD</binary></binary>";
+    int count = 0;
+    EXPECT_EQ(ScanBook(book, &count), (std::vector<Scanned>{{"in.jpg", "inside"}}));
+    EXPECT_EQ(count, 1);
+}
+
+TEST(Fb2Scan, MoreClosingTagsThanBinariesAnnounceMoreThanAreFound)
+{
+    const std::string book = "<binary id=\"a\">QUJD</binary></binary></binary>";
+    int count = 0;
+    EXPECT_EQ(ScanBook(book, &count), (std::vector<Scanned>{{"a", "ABC"}}));
+    EXPECT_EQ(count, 3);
+}
+
+TEST(Fb2Scan, MoreBinariesThanClosingTagsAreHandledUpToTheCount)
+{
+    const std::string book = "<binary id=\"a\">QUJD</binary><binary id=\"b\">QUI=<binary id=\"c\">QQ==</binary>";
+    int count = 0;
+    const auto found = ScanBook(book, &count);
+    EXPECT_EQ(count, 2);
+    // The second content runs on to the next "</binary>", through the third tag.
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], (Scanned{"a", "ABC"}));
+    EXPECT_EQ(found[1].id, "b");
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(Fb2Messages, NameTheBookAndTheFolder)
+{
+    EXPECT_EQ(NoImagesMessage("/home/reader/books/Война и мир.fb2"), "Файл  \"Война и мир.fb2\"  не содержит изображений");
+    EXPECT_EQ(NoImagesMessage("plain.fb2"), "Файл  \"plain.fb2\"  не содержит изображений");
+    EXPECT_EQ(ExtractionMessage("album", 2), "В каталог  \"album\"  извлечено файлов: 2");
+}
+
+TEST(PageNameOfId, IsTheIdWithoutItsExtensionInUtf8)
+{
+    struct {
+        std::string id, name;
+    } const cases[] = {
+        {"pic.jpg", "pic"},
+        {"cover", "cover"},
+        {"a.b.png", "a.b"},
+        {".jpg", ""},
+        {"рисунок 1.jpg", "рисунок 1"},
+        // Not UTF-8: the bytes of "рис" in code page 1251.
+        {"\xF0\xE8\xF1.jpg", "рис"},
+        // A cut UTF-8 sequence makes the id 1251 as a whole.
+        {"\xD1\x80\xD1.png", "СЂС"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageNameOfId(c.id), c.name) << c.id;
+}
+
+// In the collection's name field: ASCII and 1251 ids keep their own bytes, UTF-8 ids give the
+// characters they mean.
+TEST(PageNameOfId, FillsTheNameFieldWithTheCharactersTheBookMeans)
+{
+    EXPECT_EQ(MakeNameField(PageNameOfId("cover.jpg")).substr(0, 6), std::string("cover\0", 6));
+    EXPECT_EQ(MakeNameField(PageNameOfId("\xF0\xE8\xF1.jpg")).substr(0, 4), std::string("\xF0\xE8\xF1\0", 4));
+    EXPECT_EQ(MakeNameField(PageNameOfId("рис.jpg")).substr(0, 4), std::string("\xF0\xE8\xF1\0", 4));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class Extraction : public testing::Test {
+protected:
+    // Every file under the scratch folder, relative to it: nothing may land outside "album/".
+    std::set<std::string> Files() const
+    {
+        std::set<std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(root.Path()))
+            files.insert(fs::relative(entry.path(), root.Path()).string());
+        return files;
+    }
+
+    testsupport::ScratchFolder root{"extraction"};
+    std::string folder = root / "album/";
+    void SetUp() override { fs::create_directories(root / "album/sub"); }
+};
+
+TEST_F(Extraction, TheFileNameIsThePartAfterTheLastSeparator)
+{
+    const char* const ids[] = {"x.jpg", "..\\x.jpg", "C:\\x.jpg", "../../x.jpg", "a/b\\c:x.jpg", "C:x.jpg", "/x.jpg"};
+    for (const char* id : ids) {
+        SCOPED_TRACE(id);
+        fs::remove(folder + "x.jpg");
+        SaveExtractedFile(folder, id, std::string("bytes of ") + id);
+        EXPECT_EQ(testsupport::ReadWholeFile(folder + "x.jpg"), std::string("bytes of ") + id);
+        EXPECT_EQ(Files(), (std::set<std::string>{"album", "album/sub", "album/x.jpg"}));
+    }
+}
+
+TEST_F(Extraction, TwoIllustrationsOfABookBecomeTwoFiles)
+{
+    std::string text = BookOf({{"one.jpg", "first"}, {"рис 2.png", std::string("second\0", 7)}});
+    PrepareFb2Text(text);
+    const int n = CountOccurrences(text, "</binary>");
+    int saved = 0;
+    while (text.find("<binary") != std::string::npos && saved < n) {
+        const std::string id = NextBinaryId(text);
+        std::string bytes;
+        DecodeBase64(NextBinaryContent(text), bytes);
+        SaveExtractedFile(folder, id, bytes);
+        ++saved;
+    }
+    EXPECT_EQ(ExtractionMessage("album", saved), "В каталог  \"album\"  извлечено файлов: 2");
+    EXPECT_EQ(testsupport::ReadWholeFile(folder + "one.jpg"), "first");
+    // The id's bytes as they stand.
+    EXPECT_EQ(testsupport::ReadWholeFile(folder + "рис 2.png"), std::string("second\0", 7));
+}
+
+TEST_F(Extraction, AnIdWithoutAUsableFileNameIsAClearError)
+{
+    const std::string ids[] = {"", ".", "..", "dir\\", "a/", "C:", "a/..", "x\\.", std::string("x\0y", 3)};
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(testing::PrintToString(id));
+        EXPECT_THROW(SaveExtractedFile(folder, id, "bytes"), platform::EFileError);
+        EXPECT_EQ(Files(), (std::set<std::string>{"album", "album/sub"}));
+    }
+}
+
+TEST_F(Extraction, AFolderThatCannotBeWrittenIsAClearError)
+{
+    testsupport::WriteWholeFile(root / "plain", "a file, not a folder");
+    for (const std::string& where : {root / "missing/", root / "plain/"}) {
+        try {
+            SaveExtractedFile(where, "x.jpg", "bytes");
+            ADD_FAILURE() << where;
+        } catch (const platform::EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(where + "x.jpg"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_FALSE(fs::exists(root / "missing"));
+    EXPECT_THROW(SaveExtractedFile("", "x.jpg", "bytes"), platform::EFileError);
+}
+
+TEST_F(Extraction, AFileCutShortByAWriteErrorIsDeleted)
+{
+    {
+        const testsupport::FileSizeLimit limit(1000);
+        EXPECT_THROW(SaveExtractedFile(folder, "big.jpg", std::string(5000, 'b')), platform::EFileError);
+    }
+    EXPECT_EQ(Files(), (std::set<std::string>{"album", "album/sub"}));
+}
+
+TEST_F(Extraction, AnOlderFileIsReplacedAndALinkIsNotWrittenThrough)
+{
+    testsupport::WriteWholeFile(folder + "old.jpg", "older and longer content");
+    SaveExtractedFile(folder, "old.jpg", "new");
+    EXPECT_EQ(testsupport::ReadWholeFile(folder + "old.jpg"), "new");
+
+    testsupport::WriteWholeFile(root / "outside", "outside the folder");
+    fs::create_symlink(root / "outside", folder + "link.jpg");
+    SaveExtractedFile(folder, "link.jpg", "inside");
+    EXPECT_EQ(testsupport::ReadWholeFile(root / "outside"), "outside the folder");
+    EXPECT_FALSE(fs::is_symlink(folder + "link.jpg"));
+    EXPECT_EQ(testsupport::ReadWholeFile(folder + "link.jpg"), "inside");
+}
+
+TEST_F(Extraction, AFolderOrPipeOfTheNameIsLeftAlone)
+{
+    ASSERT_EQ(mkfifo((folder + "pipe.jpg").c_str(), 0600), 0);
+    EXPECT_THROW(SaveExtractedFile(folder, "pipe.jpg", "bytes"), platform::EFileError);
+    EXPECT_TRUE(fs::is_fifo(folder + "pipe.jpg"));
+    EXPECT_THROW(SaveExtractedFile(folder, "sub", "bytes"), platform::EFileError);
+    EXPECT_TRUE(fs::is_directory(folder + "sub"));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(ReadFb2Book, ReadsEveryByteOfARegularFileOnly)
+{
+    testsupport::ScratchFolder folder("fb2-read");
+    const std::string bytes = std::string("<binary\0\xFF\r\n", 11) + BookOf({{"a", "b"}});
+    testsupport::WriteWholeFile(folder / "book.fb2", bytes);
+    EXPECT_EQ(ReadFb2Book(folder / "book.fb2"), bytes);
+    testsupport::WriteWholeFile(folder / "empty.fb2", "");
+    EXPECT_EQ(ReadFb2Book(folder / "empty.fb2"), "");
+
+    ASSERT_EQ(mkfifo((folder / "pipe.fb2").c_str(), 0600), 0);
+    for (const std::string& path : {folder / "pipe.fb2", folder / "missing.fb2", folder.Path()}) {
+        try {
+            ReadFb2Book(path);
+            ADD_FAILURE() << path;
+        } catch (const platform::EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
