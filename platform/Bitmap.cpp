@@ -16,17 +16,33 @@ namespace platform {
 namespace {
 
 // Remembers the nearest palette entry of recent colours: a photograph turned to 8 bits would
-// otherwise search the 256 entries once for every pixel.
+// otherwise search the 256 entries once for every pixel. Entries that repeat an earlier one are
+// never nearest (the first wins a tie) and are not searched; on the ramp of 256 greys the nearest
+// grey is the mean of the three channels, rounded (a third never ties).
 class NearestIndexCache {
 public:
-    explicit NearestIndexCache(const Palette& palette) : palette_(palette) {}
+    explicit NearestIndexCache(const Palette& palette)
+    {
+        greyRamp_ = palette.size() == 256;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const PaletteEntry& e = palette[i];
+            greyRamp_ = greyRamp_ && e.red == i && e.green == i && e.blue == i;
+            if (std::find(distinct_.begin(), distinct_.end(), e) == distinct_.end()) {
+                distinct_.push_back(e);
+                indices_.push_back(int(i));
+            }
+        }
+    }
 
     int IndexOf(Color color)
     {
+        if (greyRamp_)
+            return int((unsigned(RedOf(color)) + GreenOf(color) + BlueOf(color) + 1) / 3);
         Slot& slot = slots_[((color & 0xFFFFFF) * 2654435761u) >> (32 - CacheBits)];
         if (slot.used && slot.color == color)
             return slot.index;
-        slot = {color, NearestPaletteIndex(palette_, color), true};
+        const int nearest = distinct_.empty() ? 0 : indices_[std::size_t(NearestPaletteIndex(distinct_, color))];
+        slot = {color, nearest, true};
         return slot.index;
     }
 
@@ -37,7 +53,9 @@ private:
         int index = 0;
         bool used = false;
     };
-    const Palette& palette_;
+    bool greyRamp_ = false;
+    Palette distinct_;
+    std::vector<int> indices_;
     std::array<Slot, 1 << CacheBits> slots_{};
 };
 
