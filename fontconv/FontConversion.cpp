@@ -6,15 +6,18 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "fontconv/FontDatabase.h"
+#include "fontconv/FontSizeBound.h"
 #include "fontconv/IntegerText.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoPalmMisc.h"
 #include "platform/Bitmap.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/MessageSink.h"
 #include "platform/StringList.h"
@@ -39,6 +42,8 @@ constexpr int GlyphTop = 4;           // y at which every glyph is drawn; TopOff
 constexpr int MinimumMargin = 4;
 constexpr int BytesPerPixel = 3;      // 24-bit rows: blue, green, red
 constexpr int GreenByte = 1;
+// A charset without an 8-bit Windows code page draws in Windows-1252, as the preview does.
+constexpr int DefaultCodePage = 1252;
 
 // A grey level as a key of three characters, right-aligned, so that text order is numeric order.
 std::string GreyKey(int value)
@@ -112,6 +117,29 @@ public:
 
 private:
     std::unique_ptr<palm::TkwoPalmDbFile> file_;
+};
+
+// Sets the progress bar back to 0 when the conversion leaves by an exception, so that a conversion
+// stopped part-way does not leave it standing where it stopped.
+class ProgressReset {
+public:
+    explicit ProgressReset(FontConversionHost& host) : host_(host) {}
+    ProgressReset(const ProgressReset&) = delete;
+    ProgressReset& operator=(const ProgressReset&) = delete;
+    ~ProgressReset()
+    {
+        if (std::uncaught_exceptions() > exceptions_) {
+            try {
+                host_.SetProgressPosition(0);
+            } catch (...) {
+                // The exception already on its way is the one to report.
+            }
+        }
+    }
+
+private:
+    FontConversionHost& host_;
+    int exceptions_ = std::uncaught_exceptions();
 };
 
 // The font made from an explicit height and width; deleted on every way out.
@@ -223,6 +251,16 @@ bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas,
 
 bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std::string& dbName)
 {
+    // The window's bound on the height and width, checked before anything changes; a text that is
+    // not a number raises its own error where the font is built (step 4).
+    std::int32_t height = 0, width = 0, points = 0;
+    if (input.useExplicitSize) {
+        if (TryStrToInt(input.heightText, height) && TryStrToInt(input.widthText, width))
+            CheckFontPixels(height, width);
+    } else if (TryStrToInt(input.sizeText, points)) {
+        CheckFontPixels(PointsToPixels(points), 0);
+    }
+
     // 1. Smoothing and status.
     host.SetFontSmoothing(input.smoothingEnabled);
     host.ShowStatus(platform::Translate("Processing..."));
@@ -250,6 +288,7 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
 
     // 4. Final font.
     host.SetProgressMax(FontRecordCount + 1);
+    ProgressReset progressReset(host);
     const int pointSize = StrToInt(input.sizeText);
     canvas.Font.SetSize(pointSize);
     FontGuard explicitFont;
@@ -266,11 +305,15 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     const std::uint8_t charsetCode =
         input.charsetRow == 0 ? CharsetCodeFor(canvas.GetTextCharset()) : encoding.CharsetCode;
 
-    // 6. Name and database.
-    dbName = MakeDbName(input.fontName, input.sizeText, input.bold, input.italic, encoding.Suffix);
+    // 6. Name and database. The handheld reads the name in the code page of the font's charset; the
+    // window's texts and the file name stay UTF-8.
+    const int actualCodePage = platform::CodePageOfCharset(
+        static_cast<std::uint8_t>(input.charsetRow == 0 ? canvas.GetTextCharset() : encoding.Charset));
+    const int nameCodePage = actualCodePage != 0 ? actualCodePage : DefaultCodePage;
+    dbName = MakeDbName(input.fontName, input.sizeText, input.bold, input.italic, encoding.Suffix, nameCodePage);
     const std::string path = input.outputFolder + dbName + ".PDB";
     DatabaseGuard database(std::make_unique<palm::TkwoPalmDbFile>(path, 2));
-    database->Name = dbName;
+    database->Name = DbNameBytes(dbName, nameCodePage);
     database->SetRecordCount(FontRecordCount + 1);
     database->DbType = FontDbType;
     database->Creator = FontDbCreator;

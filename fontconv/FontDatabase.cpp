@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "palm/kwoPalmMisc.h"
+#include "platform/CodePage.h"
 
 namespace fontconv {
 
@@ -39,23 +40,44 @@ void PutBigEndian16(uint8_t* at, unsigned value) {
 }  // namespace
 
 std::string MakeDbName(const std::string& fontName, const std::string& sizeText, bool bold, bool italic,
-                       const std::string& suffix) {
+                       const std::string& suffix, int codePage) {
     // Computed in a wide signed type so that long texts give a negative room, not a wrapped one.
     long long room = PdbNameLength - static_cast<long long>(suffix.size()) -
                      static_cast<long long>(sizeText.size()) - (bold ? 1 : 0) - (italic ? 1 : 0);
+    auto nextCharacter = [&fontName](size_t at) {
+        ++at;
+        while (at < fontName.size() && (static_cast<unsigned char>(fontName[at]) & 0xC0) == 0x80) ++at;
+        return at;
+    };
     std::string name;
-    if (room > 0) {
+    if (room > 0 && codePage == 0) {
         size_t cut = std::min(fontName.size(), static_cast<size_t>(room));
         // Names are UTF-8: a character that does not fit whole is left out, never split.
         if (cut < fontName.size())
             while (cut > 0 && (static_cast<unsigned char>(fontName[cut]) & 0xC0) == 0x80) --cut;
         name = fontName.substr(0, cut);
+    } else if (room > 0) {
+        // One byte a character in the code page: the first Room characters.
+        size_t cut = 0;
+        for (long long kept = 0; cut < fontName.size() && kept < room; ++kept) cut = nextCharacter(cut);
+        name = fontName.substr(0, cut);
+        // Malformed UTF-8 can give more bytes than characters counted here: leave characters out until
+        // the converted name fits.
+        while (!name.empty() && static_cast<long long>(DbNameBytes(name, codePage).size()) > room) {
+            size_t last = 0;
+            for (size_t at = 0; at < name.size(); at = nextCharacter(at)) last = at;
+            name.resize(last);
+        }
     }
     name += sizeText;
     if (bold) name += 'B';
     if (italic) name += 'I';
     name += suffix;
     return name;
+}
+
+std::string DbNameBytes(const std::string& dbName, int codePage) {
+    return codePage == 0 ? dbName : platform::Utf8ToCodePage(dbName, codePage);
 }
 
 TFontHeaderRecord::TFontHeaderRecord(int kerningCount) : kerningCount_(kerningCount) {

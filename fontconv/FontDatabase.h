@@ -30,11 +30,16 @@ extern const std::array<TFontEncoding, 9> CharsetTable;
 // The reader's code for a Windows charset: the first of rows 1..8 with that charset, else 0.
 uint8_t CharsetCodeFor(int windowsCharset);
 
-// The database name: the font name cut to the room left by the size text, "B", "I" and the
-// suffix within the 31 characters of a PDB name, then those parts. Lengths count bytes; the cut
-// keeps whole UTF-8 characters.
+// The database name (UTF-8, as the window shows it and names the file): the font name cut to the room
+// left by the size text, "B", "I" and the suffix within the 31 bytes of a PDB name, then those parts.
+// With a code page (1250 .. 1258) the room counts the bytes of the name in that code page, one a
+// character; with 0 it counts UTF-8 bytes. The cut always falls between whole characters.
 std::string MakeDbName(const std::string& fontName, const std::string& sizeText, bool bold, bool italic,
-                       const std::string& suffix);
+                       const std::string& suffix, int codePage = 0);
+
+// The name as the database holds it: the bytes of dbName in the code page, "?" for a character the
+// code page lacks; with code page 0 the UTF-8 bytes unchanged.
+std::string DbNameBytes(const std::string& dbName, int codePage);
 
 // Database header values. Type and creator hold the first character in the most significant byte.
 constexpr uint32_t FontDbType = 0x4C426674;     // "LBft"

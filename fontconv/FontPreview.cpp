@@ -2,9 +2,9 @@
 #include <QPixmap>
 #include <QScrollArea>
 #include <algorithm>
-#include <cstdlib>
 
 #include "fontconv/FontConversion.h"
+#include "fontconv/FontSizeBound.h"
 #include "fontconv/IntegerText.h"
 #include "fontconv/KWOX2_u.h"
 #include "fontconv/PreviewImage.h"
@@ -14,9 +14,6 @@
 namespace fontconv {
 namespace {
 
-// A typed height or width beyond this is refused: the sample would need a picture of hundreds of
-// megabytes, and the reader's format holds no such glyph anyway.
-constexpr std::int32_t MaxExplicitPixels = 1024;
 // The picture never grows beyond this on either side; a longer text is cut off.
 constexpr int MaxPictureSide = 16384;
 constexpr int PreviewBorder = 4;  // the scroll box's width and height less this
@@ -40,7 +37,20 @@ void TFormKWOX::ShowPicture()
 
 void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
 {
-    AboutShown_ = false;
+    // A sample reads and checks its numbers before anything changes: a refused one leaves the
+    // window, the boxes and the mode as they were.
+    std::int32_t size = 0, height = 0, width = 0;
+    if (!showStatus) {
+        size = StrToInt(iFontSize->Text());
+        if (sourceTag == 1) {
+            CheckFontPixels(PointsToPixels(size), 0);
+        } else {
+            height = StrToInt(iFontHeight->Text());
+            width = StrToInt(iFontWidth->Text());
+            CheckFontPixels(height, width);
+        }
+    }
+
     platform::CanvasFont& font = ImageCanvas.Font;
     font.SetCharset(platform::DEFAULT_CHARSET);
     font.SetColor(platform::ColorBlack);
@@ -66,7 +76,6 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
         font.SetName("Times");
         font.SetSize(14);
     } else {
-        const std::int32_t size = StrToInt(iFontSize->Text());
         font.SetName(iFontName->Text());
         font.SetSize(size);
         unsigned style = 0;
@@ -75,29 +84,33 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
         if (iFontItalic->isChecked())
             style |= platform::fsItalic;
         font.SetStyle(style);
-        platform::GetObject(font.Handle(), CurrentLogFont);
-        UseExplicitSize_ = sourceTag == 0;
+        platform::LogFont logFont;
+        platform::GetObject(font.Handle(), logFont);
         if (sourceTag == 1) {
-            CurrentLogFont.lfHeight = -platform::MulDiv(size, ImageCanvas.LogPixelsY(), 72);
-            CurrentLogFont.lfWidth = 0;
+            logFont.lfHeight = -platform::MulDiv(size, ImageCanvas.LogPixelsY(), 72);
+            logFont.lfWidth = 0;
         } else {
-            const std::int32_t height = StrToInt(iFontHeight->Text());
-            const std::int32_t width = StrToInt(iFontWidth->Text());
-            if (std::abs(std::int64_t(height)) > MaxExplicitPixels || std::abs(std::int64_t(width)) > MaxExplicitPixels)
-                throw platform::EConvertError("The font height and width must not exceed " +
-                                              IntToStr(MaxExplicitPixels) + " pixels");
-            CurrentLogFont.lfHeight = -height;
-            CurrentLogFont.lfWidth = width;
-            iFontSize->SetText(IntToStr(-platform::MulDiv(CurrentLogFont.lfHeight, 72, ImageCanvas.LogPixelsY())));
+            logFont.lfHeight = -height;
+            logFont.lfWidth = width;
             previousFont = font.Handle();
-            explicitFont = platform::CreateFontIndirect(CurrentLogFont);
+            explicitFont = platform::CreateFontIndirect(logFont);
             font.SetHandle(explicitFont);
         }
-        ImageCanvas.GetTextMetrics(CurrentTextMetrics);
+        platform::TextMetric metrics;
+        ImageCanvas.GetTextMetrics(metrics);
+        // The Width box takes the font's average width: it must not carry what the box refuses.
+        CheckFontPixels(0, metrics.tmAveCharWidth);
+
+        CurrentLogFont = logFont;
+        CurrentTextMetrics = metrics;
+        UseExplicitSize_ = sourceTag == 0;
+        if (sourceTag != 1)
+            iFontSize->SetText(IntToStr(-platform::MulDiv(CurrentLogFont.lfHeight, 72, ImageCanvas.LogPixelsY())));
         iFontHeight->SetText(IntToStr(-std::int64_t(CurrentLogFont.lfHeight)));
         iFontWidth->SetText(IntToStr(CurrentTextMetrics.tmAveCharWidth));
         PreviewText_ = iFontName->Text() + iFontSize->Text();
     }
+    AboutShown_ = false;
 
     // Encoded for the charset the font engine selected: DEFAULT_CHARSET stands for the locale's.
     const std::string text = ToCharsetText(PreviewText_, static_cast<std::uint8_t>(ImageCanvas.GetTextCharset()));
@@ -105,11 +118,12 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
     SizePicture(std::max(ScrollBox->width() - PreviewBorder, extent.cx),
                 std::max(ScrollBox->height() - PreviewBorder, extent.cy));
 
-    const int width = ImageBitmap.Width();
-    const int height = ImageBitmap.Height();
+    const int pictureWidth = ImageBitmap.Width();
+    const int pictureHeight = ImageBitmap.Height();
     ImageBitmap.GetCanvas().BrushColor = platform::ColorWhite;
-    ImageBitmap.GetCanvas().FillRect({0, 0, width, height});
-    ImageCanvas.TextOut(std::max(0, (width - extent.cx) / 2), std::max(0, (height - extent.cy) / 2), text);
+    ImageBitmap.GetCanvas().FillRect({0, 0, pictureWidth, pictureHeight});
+    ImageCanvas.TextOut(std::max(0, (pictureWidth - extent.cx) / 2), std::max(0, (pictureHeight - extent.cy) / 2),
+                        text);
     ShowPicture();
 }
 
@@ -126,17 +140,28 @@ void TFormKWOX::AcceptNumber(QWidget* item, std::string& newText, bool& accept)
     const int tag = TagOf(item);
     std::int32_t value = 0;
     accept = TryStrToInt(newText, value);
-    if (accept && tag != 1 && std::abs(std::int64_t(value)) > MaxExplicitPixels)
-        accept = false;
     if (tag == 1 && accept && value > 72)
         newText = "72";
     if (!accept)
         return;
-    if (auto* box = dynamic_cast<TComboBoxItem*>(item))
-        box->SetText(newText);
-    else if (auto* spin = dynamic_cast<TSpinEditItem*>(item))
-        spin->SetText(newText);
-    UpdatePreview(false, tag);
+    auto* box = dynamic_cast<TComboBoxItem*>(item);
+    auto* spin = dynamic_cast<TSpinEditItem*>(item);
+    auto setText = [&](const std::string& text) {
+        if (box)
+            box->SetText(text);
+        else if (spin)
+            spin->SetText(text);
+    };
+    const std::string previous = box ? box->Text() : spin ? spin->Text() : std::string();
+    setText(newText);
+    // The sample checks the bound before it changes anything; a refused number leaves the box too.
+    try {
+        UpdatePreview(false, tag);
+    } catch (...) {
+        setText(previous);
+        accept = false;
+        throw;
+    }
 }
 
 void TFormKWOX::iFontSizeAcceptText(QObject*, std::string& newText, bool& accept)

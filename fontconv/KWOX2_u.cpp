@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <algorithm>
 
@@ -39,8 +41,11 @@ const char* const LanguageKey = "Language";
 constexpr int ClientWidth = 450;
 constexpr int ClientHeight = 261;
 constexpr int LanguageBoxWidth = 254;
-constexpr int LanguageBoxLeast = 120;
-constexpr int LanguageToolbarChrome = 30;  // the toolbar's handle, margins and spacing
+constexpr int CharsetBoxWidth = 129;
+constexpr int LeastLabelPixels = 8;  // labels shrink no further to make a toolbar fit
+// The form was laid out for MS Sans Serif, a narrow face; the wide faces that stand in for it by
+// default push the translated toolbars past the window's width.
+const char* const WindowFontFace = "Liberation Sans Narrow";
 
 std::string settingsFolder;
 
@@ -145,7 +150,7 @@ void TFormKWOX::CreateControls()
     setWindowTitle("Lanternbook Font Converter");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    QFont font("MS Sans Serif");
+    QFont font(WindowFontFace);
     font.setPixelSize(11);
     setFont(font);
 
@@ -203,7 +208,7 @@ void TFormKWOX::CreateFontToolbar()
     iCharset = new TComboBoxItem("iCharset", false, TBXToolbarFont);
     iCharset->setAccessibleName("Charset");
     iCharset->setToolTip("Font charset");
-    SetWidths(iCharset, 129, 116, 16);
+    SetWidths(iCharset, CharsetBoxWidth, 116, 16);
     for (const auto& row : CharsetTable)
         iCharset->addItem(row.Caption);
     TBXToolbarFont->addWidget(iCharset);
@@ -290,9 +295,12 @@ void TFormKWOX::CreatePreviewArea()
 
 void TFormKWOX::ConnectEvents()
 {
+    // Clicking a toolbar button leaves the focus in an edit box, so nothing else would end its entry.
     auto click = [this](QAction* action, void (TFormKWOX::*handler)(QObject*)) {
-        connect(action, &QAction::triggered, this,
-                [this, action, handler] { platform::Guard([&] { (this->*handler)(action); }); });
+        connect(action, &QAction::triggered, this, [this, action, handler] {
+            AcceptTypedEntries();
+            platform::Guard([&] { (this->*handler)(action); });
+        });
     };
     click(iSave, &TFormKWOX::iSaveClick);
     click(iInstall, &TFormKWOX::iInstallClick);
@@ -301,7 +309,10 @@ void TFormKWOX::ConnectEvents()
     click(iFontItalic, &TFormKWOX::OnItemClick);
     click(iFontSmooth, &TFormKWOX::iFontSmoothClick);
 
-    auto itemClick = [this](QObject* sender) { OnItemClick(sender); };
+    auto itemClick = [this](QObject* sender) {
+        AcceptTypedEntries();
+        OnItemClick(sender);
+    };
     iUser->OnItemClick = itemClick;
     iCharset->OnItemClick = itemClick;
     iFontName->OnItemClick = itemClick;
@@ -314,7 +325,19 @@ void TFormKWOX::ConnectEvents()
     auto valueToText = [this](QObject* s, double v, std::string& t) { OnValueToText(s, v, t); };
     iFontHeight->OnValueToText = valueToText;
     iFontWidth->OnValueToText = valueToText;
-    tbxcbiLanguage->OnChange = [this](QObject* s, const std::string& t) { tbxcbiLanguageChange(s, t); };
+    tbxcbiLanguage->OnChange = [this](QObject* s, const std::string& t) {
+        AcceptTypedEntries();
+        tbxcbiLanguageChange(s, t);
+    };
+}
+
+void TFormKWOX::AcceptTypedEntries()
+{
+    // Each item guards its own handler: a refused or failing entry does not stop the action.
+    iFontName->AcceptPendingText();
+    iFontSize->AcceptPendingText();
+    iFontHeight->AcceptPendingText();
+    iFontWidth->AcceptPendingText();
 }
 
 int TFormKWOX::TagOf(QObject* sender) const
@@ -328,12 +351,42 @@ int TFormKWOX::TagOf(QObject* sender) const
     return 0;  // the toolbar buttons
 }
 
-void TFormKWOX::FitLanguageBox()
+void TFormKWOX::FitToolbars()
 {
-    // The toolbar's large font leaves the box less than its width beside a long (translated) label.
-    const auto* label = TBXToolbarLanguage->findChild<QLabel*>("TBXLabelItemLanguage");
-    const int room = ClientWidth - label->sizeHint().width() - LanguageToolbarChrome;
-    tbxcbiLanguage->setFixedWidth(std::clamp(room, LanguageBoxLeast, LanguageBoxWidth));
+    // The charset box shows every entry whole in the window's language.
+    QStyleOptionComboBox option;
+    option.initFrom(iCharset);
+    int longest = 0;
+    const QFontMetrics metrics = iCharset->fontMetrics();
+    for (int i = 0; i < iCharset->count(); ++i) {
+        const QString entry = iCharset->itemText(i);
+        longest = std::max({longest, metrics.horizontalAdvance(entry), metrics.boundingRect(entry).width()});
+    }
+    const QSize needed = iCharset->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(longest, metrics.height()), iCharset);
+    iCharset->setFixedWidth(std::max(CharsetBoxWidth, needed.width()));
+
+    // A toolbar wider than the window would hide its last items behind the overflow arrow: its labels
+    // take a smaller font until all of it fits (the language toolbar's large one always needs this).
+    for (QToolBar* toolbar : {TBXToolbar, TBXToolbarFont, TBXToolbarParam, TBXToolbarLanguage}) {
+        const QList<QLabel*> labels = toolbar->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+        for (;;) {
+            toolbar->layout()->invalidate();
+            if (toolbar->sizeHint().width() <= ClientWidth)
+                break;
+            bool shrunk = false;
+            for (QLabel* label : labels) {
+                QFont font = label->font();
+                if (font.pixelSize() > LeastLabelPixels) {
+                    font.setPixelSize(font.pixelSize() - 1);
+                    label->setFont(font);
+                    shrunk = true;
+                }
+            }
+            if (!shrunk)
+                break;
+        }
+    }
 }
 
 void TFormKWOX::TranslateWindow()
@@ -382,7 +435,7 @@ void TFormKWOX::FormCreate()
     if (!LanguageCode_.empty())
         platform::UseLanguage(LanguageCode_);
     TranslateWindow();
-    FitLanguageBox();
+    FitToolbars();
 
     SaveAndSwitchOnSmoothing();
 
@@ -431,6 +484,7 @@ void TFormKWOX::closeEvent(QCloseEvent* event)
 {
     if (!Closed) {
         Closed = true;
+        AcceptTypedEntries();
         platform::Guard([this] { FormClose(); });
     }
     event->accept();

@@ -120,8 +120,11 @@ private:
     void CreateLanguageToolbar();
     void CreatePreviewArea();
     void TranslateWindow();
-    void FitLanguageBox();
+    // Every item of the translated toolbars visible and whole at the window's fixed width.
+    void FitToolbars();
     void ConnectEvents();
+    // What is typed and not yet accepted in the four edit boxes, accepted as Enter would.
+    void AcceptTypedEntries();
     void AcceptNumber(QWidget* item, std::string& newText, bool& accept);
     // The Tag of an item; the toolbar buttons carry 0.
     int TagOf(QObject* sender) const;

@@ -109,6 +109,12 @@ void TComboBoxItem::SetEntries(const std::vector<std::string>& entries)
 
 void TComboBoxItem::EditDone(bool enterPressed) { OfferTypedText(*this, lineEdit(), acceptedText_, enterPressed); }
 
+void TComboBoxItem::AcceptPendingText()
+{
+    if (isEditable())
+        OfferTypedText(*this, lineEdit(), acceptedText_, false);
+}
+
 void TComboBoxItem::Chosen(int index)
 {
     if (index < 0)
@@ -175,6 +181,8 @@ void TSpinEditItem::stepBy(int steps)
 }
 
 void TSpinEditItem::EditDone(bool enterPressed) { OfferTypedText(*this, lineEdit(), acceptedText_, enterPressed); }
+
+void TSpinEditItem::AcceptPendingText() { OfferTypedText(*this, lineEdit(), acceptedText_, false); }
 
 void TComboBoxStrings::BeginUpdate()
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The toolbar items of the converter window as Qt widgets, with the events the window binds:
 // a typed entry accepted with Enter or on leaving the box (OnAcceptText: the handler may change
-// the text or refuse it, a refused text restores the box), a choice from the list (OnItemClick,
+// the text or refuse it, a refused text restores the box; the window accepts a pending entry
+// before each of its actions too), a choice from the list (OnItemClick,
 // OnChange), a step of the spin buttons (OnValueToText) and a click on a picture (OnClick).
 // Texts set from code raise no event.
 #include <QAbstractSpinBox>
@@ -31,6 +32,8 @@ public:
     void SetText(const std::string& text);
     std::string Entry(int index) const { return itemText(index).toStdString(); }
     void SetEntries(const std::vector<std::string>& entries);
+    // Offers a typed text that differs from the accepted one to OnAcceptText, as Enter would.
+    void AcceptPendingText();
 
 private:
     void EditDone(bool enterPressed);
@@ -52,6 +55,8 @@ public:
     std::string Text() const;
     void SetText(const std::string& text);
     QLineEdit* Editor() const { return lineEdit(); }
+    // Offers a typed text that differs from the accepted one to OnAcceptText, as Enter would.
+    void AcceptPendingText();
 
     void stepBy(int steps) override;
     QSize sizeHint() const override;

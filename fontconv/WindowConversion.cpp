@@ -1,6 +1,7 @@
 // The window's side of the conversion: its controls as the conversion's input, its preview and
 // progress bar as the conversion's host.
 #include <QAction>
+#include <QLabel>
 #include <QProgressBar>
 #include <algorithm>
 
@@ -18,6 +19,8 @@ public:
     {
         previewText_ = translatedText;
         form_.UpdatePreview(true, 0);
+        // The conversion keeps the event loop waiting until it ends: paint the status now.
+        form_.Image->repaint();
     }
     void SetProgressMax(int max) override { form_.pBar->setMaximum(max); }
     void StepProgress() override { form_.pBar->setValue(form_.pBar->value() + 1); }

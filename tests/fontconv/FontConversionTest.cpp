@@ -19,6 +19,7 @@
 #include "palm/kwoPalmDb.h"
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
+#include "support/GlyphRecord.h"
 #include "support/MessageRecorder.h"
 #include "platform/Process.h"
 #include "platform/StringList.h"
@@ -157,51 +158,7 @@ public:
     platform::TextCanvas canvas;
 };
 
-int Word(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
-
-// One glyph record taken apart; the checks of its layout are made while reading.
-struct Glyph {
-    int width = 0, height = 0, rowBytes = 0;
-    std::vector<int> pixels;  // height rows of width values 0..15
-    int At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
-
-Glyph ReadGlyph(const palm::TkwoPdbRecord& record, int c)
-{
-    Glyph glyph;
-    if (record.Size < fontconv::GlyphHeaderSize || !record.Data) {
-        ADD_FAILURE() << "glyph record of " << c << " is " << record.Size << " bytes";
-        return glyph;
-    }
-    const std::uint8_t* p = record.Data.get();
-    glyph.width = Word(p);
-    glyph.height = Word(p + 2);
-    glyph.rowBytes = Word(p + 4);
-    EXPECT_EQ(Word(p + 6), 0) << "flags of " << c;
-    EXPECT_EQ(p[8], 4) << "pixelSize of " << c;
-    EXPECT_EQ(p[9], 2) << "version of " << c;
-    for (int i = 10; i < 16; ++i)
-        EXPECT_EQ(p[i], 0) << "byte " << i << " of " << c;
-    EXPECT_EQ(glyph.rowBytes, glyph.width == 0 ? 2 : ((glyph.width - 1) / 4 + 1) * 2) << "rowBytes of " << c;
-    if (record.Size != 16 + glyph.rowBytes * glyph.height) {
-        ADD_FAILURE() << "record of " << c << " is " << record.Size << " bytes for " << glyph.height << " rows of "
-                      << glyph.rowBytes;
-        return glyph;
-    }
-    const int pixelBytes = (glyph.width + 1) / 2;
-    for (int y = 0; y < glyph.height; ++y) {
-        const std::uint8_t* row = p + 16 + y * glyph.rowBytes;
-        for (int x = 0; x < glyph.width; ++x)
-            glyph.pixels.push_back(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
-        if (glyph.width % 2 == 1) {
-            EXPECT_EQ(row[pixelBytes - 1] & 0x0F, 0) << "low nibble after the last pixel of " << c << " row " << y;
-        }
-        for (int i = pixelBytes; i < glyph.rowBytes; ++i)
-            EXPECT_EQ(row[i], 0xFF) << "padding of " << c << " row " << y;
-    }
-    return glyph;
-}
-
+using Glyph = testsupport::GlyphRecord;
 
 struct Database {
     explicit Database(const std::string& path) : file(path, 0) {}
@@ -209,8 +166,15 @@ struct Database {
     int HeaderByte(int offset) const { return Header()[offset]; }
     int Signed(int table, int c) const { return static_cast<std::int8_t>(Header()[table + c - fontconv::FirstChar]); }
     int Unsigned(int table, int c) const { return Header()[table + c - fontconv::FirstChar]; }
-    int KerningIndex(int c) const { return Word(Header() + fontconv::FontHeaderOffsets::KerningIndex + 2 * (c - 32)); }
-    Glyph GlyphOf(int c) const { return ReadGlyph(file.Records.at(c - fontconv::FirstChar), c); }
+    int KerningIndex(int c) const
+    {
+        return testsupport::BigWord(Header() + fontconv::FontHeaderOffsets::KerningIndex + 2 * (c - 32));
+    }
+    Glyph GlyphOf(int c) const
+    {
+        const palm::TkwoPdbRecord& record = file.Records.at(c - fontconv::FirstChar);
+        return testsupport::DecodeGlyphRecord(record.Data.get(), record.Size, "glyph of " + std::to_string(c));
+    }
     palm::TkwoPalmDbFile file;
 };
 
@@ -566,6 +530,33 @@ INSTANTIATE_TEST_SUITE_P(Texts, BadNumbers,
                                          BadNumberCase{"Width", "12", true, "20", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The window's bound on the height and width holds for the conversion too, before smoothing, status or
+// database change.
+INSTANTIATE_TEST_SUITE_P(BeyondTheBound, BadNumbers,
+                         testing::Values(BadNumberCase{"ExplicitHeight", "12", true, "1025", "8"},
+                                         BadNumberCase{"ExplicitWidth", "12", true, "20", "-1025"},
+                                         BadNumberCase{"SizeOf1025Pixels", "-769", false, "0", "0"},
+                                         BadNumberCase{"LowestSize", "-2147483648", false, "0", "0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ConversionTest, TheBoundIsCheckedBeforeAnythingChanges)
+{
+    auto input = Input("DejaVu Sans", "12");
+    input.useExplicitSize = true;
+    input.heightText = "5000";
+    input.widthText = "8";
+    std::string dbName = "previous";
+    try {
+        fontconv::ConvertFont(input, host, dbName);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EConvertError& error) {
+        EXPECT_STREQ(error.what(), "The height and the width of the font must not exceed 1024 pixels.");
+    }
+    EXPECT_TRUE(host.smoothingCalls.empty());
+    EXPECT_TRUE(host.statuses.empty());
+    EXPECT_TRUE(host.progressMax.empty());
+}
+
 TEST_F(ConversionTest, UnwritableOutputFolderRaises)
 {
     auto input = Input("DejaVu Sans Mono", "8");
@@ -574,7 +565,10 @@ TEST_F(ConversionTest, UnwritableOutputFolderRaises)
     EXPECT_THROW(fontconv::ConvertFont(input, host, dbName), platform::EFileError);
     EXPECT_EQ(dbName, "DejaVu Sans Mono8");
     EXPECT_FALSE(std::filesystem::exists(folder_ / "missing"));
-    EXPECT_TRUE(host.positions.empty());
+    // The write fails after the character pass: the bar goes back to 0 all the same.
+    ASSERT_EQ(host.positions.size(), 1u);
+    EXPECT_EQ(host.positions[0].position, 0);
+    EXPECT_EQ(host.positions[0].stepsBefore, 224);
 }
 
 // An error in the middle of the character pass leaves no half-built database behind: a file of that
@@ -595,6 +589,9 @@ TEST_F(ConversionTest, AnErrorDuringTheCharacterPassKeepsTheEarlierFile)
     EXPECT_THROW(fontconv::ConvertFont(bold, failing, failedName), std::runtime_error);
     EXPECT_EQ(failedName, "DejaVu Sans Mono8B");
     EXPECT_FALSE(std::filesystem::exists(failedName + ".PDB"));
+    ASSERT_EQ(failing.positions.size(), 1u);
+    EXPECT_EQ(failing.positions[0].position, 0) << "the progress bar stays where the conversion stopped";
+    EXPECT_EQ(failing.positions[0].stepsBefore, 100);
 
     failing.steps = 0;
     EXPECT_THROW(fontconv::ConvertFont(input, failing, dbName), std::runtime_error);

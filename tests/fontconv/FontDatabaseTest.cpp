@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/BigEndian.h"
+
 using namespace fontconv;
 namespace Off = fontconv::FontHeaderOffsets;
 
 namespace {
 
-int Word(const std::vector<uint8_t>& bytes, int offset) { return bytes.at(offset) * 256 + bytes.at(offset + 1); }
+using testsupport::BigWord;
 
 bool AllZero(const std::vector<uint8_t>& bytes, int from, int to) {
     for (int i = from; i < to; ++i)
@@ -49,6 +51,41 @@ TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
     for (const Case& c : cases) EXPECT_EQ(MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix), c.expected);
     EXPECT_EQ(MakeDbName("Times New Roman", "16", true, false, "-Cyrillic").size(), 27u);
     EXPECT_EQ(MakeDbName(longName, "16", true, true, "-Central").size(), 31u);
+}
+
+// In a code page every character is one byte: the room counts characters, and the database holds the
+// code page's bytes ("?" where it has none).
+TEST(MakeDbName, CountsAndConvertsInTheCodePageOfTheCharset) {
+    const std::string library = "\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5\xD1\x87\xD0\xBD"
+                                "\xD1\x8B\xD0\xB9";  // Bibliotechnyj, 12 letters
+    const std::string font = library + "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82";  // + shrift: 17 letters
+    struct Case {
+        const char* name;
+        std::string font, size;
+        bool bold, italic;
+        std::string suffix;
+        int codePage;
+        std::string expected, bytes;
+    } cases[] = {
+        {"all 17 letters fit the room of 19", font, "16", true, false, "-Cyrillic", 1251, font + "16B-Cyrillic",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2" "16B-Cyrillic"},
+        {"a room of 16 keeps 16 letters, 32 UTF-8 bytes", font, "16", true, true, "-Vietnamese", 1251,
+         font.substr(0, 32) + "16BI-Vietnamese",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4" "16BI-Vietnamese"},
+        {"letters the code page lacks", font, "12", false, false, "-Western", 1252, font + "12-Western",
+         "?????????????????12-Western"},
+        {"Greek in 1253", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "9", false, false, "-Greek", 1253,
+         "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1" "9-Greek", "\xD9\xEC\xDD\xE3\xE1" "9-Greek"},
+        {"stray bytes that become one \"?\" each", "\x80\x80" "abc", "1234567890123456789012345678", false, true, "",
+         1252, "\x80\x80" "1234567890123456789012345678I", "??1234567890123456789012345678I"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix, c.codePage);
+        EXPECT_EQ(name, c.expected) << c.name;
+        EXPECT_EQ(DbNameBytes(name, c.codePage), c.bytes) << c.name;
+        EXPECT_LE(c.bytes.size(), 31u) << c.name;
+    }
+    EXPECT_EQ(DbNameBytes(font, 0), font);
 }
 
 TEST(CharsetTable, NineRowsWithTheReadersCodes) {
@@ -136,7 +173,7 @@ TEST(LayOutKerningPairs, SlotsIndexAndCounts) {
         int c, index, count;
     } entries[] = {{'A', 1, 2}, {'T', 3, 1}, {'L', 4, 1}, {'V', 0, 0}, {' ', 0, 0}};
     for (const Entry& e : entries) {
-        EXPECT_EQ(Word(b, Off::KerningIndex + 2 * (e.c - 32)), e.index) << char(e.c);
+        EXPECT_EQ(BigWord(b, Off::KerningIndex + 2 * (e.c - 32)), e.index) << char(e.c);
         EXPECT_EQ(b.at(Off::KerningCounts + e.c - 32), e.count) << char(e.c);
     }
 }
@@ -146,7 +183,7 @@ TEST(LayOutKerningPairs, ALaterRunReplacesTheEarlierIndex) {
     TFontHeaderRecord record(CountKerningSlots(pairs.data(), 4));
     LayOutKerningPairs(record, pairs.data(), 4);
     const std::vector<uint8_t>& b = record.Bytes();
-    EXPECT_EQ(Word(b, Off::KerningIndex + 2 * ('A' - 32)), 3);
+    EXPECT_EQ(BigWord(b, Off::KerningIndex + 2 * ('A' - 32)), 3);
     EXPECT_EQ(b.at(Off::KerningCounts + 'A' - 32), 2);
     EXPECT_EQ(b.at(Off::KerningTable + 2), 'V');  // the first run's slot stays without a reference
 

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "fontconv/FontConverterProgram.h"
-#include "fontconv/FontDatabase.h"
 #include "fontconv/KWOX2_u.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoUserData.h"
@@ -49,33 +48,42 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
 
-    std::set<std::string> folders;
+    // The folders, suffixes and reader's codes of the eight named charsets, as the handheld's users
+    // know them.
+    struct Charset {
+        const char* folder;
+        const char* suffix;
+        int code;
+    };
+    const Charset charsets[] = {
+        {"CentralEurope-fonts", "-Central", 17}, {"Cyrillic-fonts", "-Cyrillic", 18},
+        {"WestEurope-fonts", "-Western", 19},    {"Greek-fonts", "-Greek", 20},
+        {"Turkish-fonts", "-Turkish", 21},       {"Hebrew-fonts", "-Hebrew", 22},
+        {"Baltic-fonts", "-Baltic", 23},         {"Vietnamese-fonts", "-Vietnamese", 24},
+    };
+    std::set<std::string> folders, expectedFolders;
     for (const auto& entry : std::filesystem::directory_iterator(root + "/work"))
         folders.insert(entry.path().filename().string());
-    std::set<std::string> expectedFolders;
-    for (std::size_t row = 1; row < fontconv::CharsetTable.size(); ++row)
-        expectedFolders.insert(fontconv::CharsetTable[row].Folder);
+    for (const Charset& charset : charsets)
+        expectedFolders.insert(charset.folder);
     EXPECT_EQ(folders, expectedFolders);
 
-    for (std::size_t row = 1; row < fontconv::CharsetTable.size(); ++row) {
-        const std::string folder = root + "/work/" + fontconv::CharsetTable[row].Folder;
+    for (const Charset& charset : charsets) {
+        const std::string folder = root + "/work/" + charset.folder;
         std::set<std::string> files, expected;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             files.insert(entry.path().filename().string());
-        for (const char* font : fontconv::PackageFonts)
+        for (const char* font : {"Arial", "Georgia", "Tahoma", "Times", "Verdana"})
             for (const char* size : {"12", "14", "16"})
-                expected.insert(fontconv::MakeDbName(font, size, false, false, fontconv::CharsetTable[row].Suffix) +
-                                ".PDB");
-        EXPECT_EQ(files.size(), 15u) << folder;
+                expected.insert(std::string(font) + size + charset.suffix + ".PDB");
         EXPECT_EQ(files, expected) << folder;
         for (const std::string& file : files) {
             palm::TkwoPalmDbFile database(folder + "/" + file, 0);
-            EXPECT_EQ(database.RecordCount(), fontconv::FontRecordCount) << file;
-            EXPECT_EQ(database.Records.at(0).Data[fontconv::FontHeaderOffsets::CharsetCode],
-                      fontconv::CharsetTable[row].CharsetCode) << file;
+            EXPECT_EQ(database.Name + ".PDB", file);
+            EXPECT_EQ(database.RecordCount(), 224) << file;
+            EXPECT_EQ(database.Records.at(0).Data[7], charset.code) << file << ": the header's charset code";
         }
     }
-    EXPECT_TRUE(std::filesystem::exists(root + "/work/CentralEurope-fonts/Arial12-Central.PDB"));
 
     // The window closed through its close handler: settings written, smoothing given back.
     EXPECT_EQ(platform::IniFile(fontconv::SettingsFileName()).ReadString("Preferences", "Language", "<none>"), "en");

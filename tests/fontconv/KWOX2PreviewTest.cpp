@@ -9,6 +9,7 @@
 #include "fontconv/FontNameList.h"
 #include "fontconv/PreviewImage.h"
 #include "platform/CodePage.h"
+#include "platform/IniFile.h"
 
 namespace {
 
@@ -210,14 +211,57 @@ TEST_F(KWOX2Preview, AWideSampleGrowsThePictureAndStartsAtTheLeft)
     EXPECT_LT(ink.left, 12);
 }
 
-TEST_F(KWOX2Preview, HeightsBeyondTheBoundAreRefused)
+// One bound of 1024 pixels on the height and the width, typed or derived from the size, checked before
+// anything changes and reported in the window's language.
+TEST_F(KWOX2Preview, HeightsAndWidthsBeyondTheBoundAreRefusedWithAMessage)
 {
-    auto& form = Open();
-    Type(form.iFontHeight, "5000");
-    EXPECT_EQ(form.iFontHeight->Text(), "21");
-    EXPECT_FALSE(form.UseExplicitSize());
-    Type(form.iFontHeight, "-2147483648");
-    EXPECT_EQ(form.iFontHeight->Text(), "21");
+    struct Case {
+        const char* name;
+        const char* box;
+        const char* typed;
+        bool refused;
+        const char* heightAfter;  // the Height box afterwards
+    };
+    const Case cases[] = {
+        {"a typed height", "iFontHeight", "5000", true, "21"},
+        {"the lowest integer as height", "iFontHeight", "-2147483648", true, "21"},
+        {"a typed width", "iFontWidth", "1025", true, "21"},
+        {"a size whose height is 1025 pixels", "iFontSize", "-769", true, "21"},
+        {"the lowest integer as size", "iFontSize", "-2147483648", true, "21"},
+        {"a height at the bound", "iFontHeight", "1024", false, "1024"},
+        {"a negative height at the bound", "iFontHeight", "-1024", false, "-1024"},
+        {"a size whose height is 1024 pixels", "iFontSize", "-768", false, "-1024"},
+    };
+    platform::IniFile(fontconv::SettingsFileName()).WriteString("Preferences", "Language", "ru");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Messages.Texts.clear();
+        auto& form = Open();
+        const std::string width = form.iFontWidth->Text();
+        QWidget* box = form.findChild<QWidget*>(c.box);
+        ASSERT_NE(box, nullptr);
+        QLineEdit* edit = box->findChild<QLineEdit*>();
+        const QString shownBefore = edit->text();
+        Type(box, c.typed);
+        EXPECT_EQ(form.iFontHeight->Text(), c.heightAfter);
+        if (c.refused) {
+            EXPECT_EQ(Messages.Texts,
+                      std::vector<std::string>{"Высота и ширина шрифта не должны превышать 1024 пикс."});
+            EXPECT_EQ(form.PreviewText(), "Times16");
+            EXPECT_EQ(form.iFontSize->Text(), "16");
+            EXPECT_EQ(form.iFontWidth->Text(), width);
+            EXPECT_EQ(edit->text(), shownBefore);
+            EXPECT_FALSE(form.UseExplicitSize());
+            EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -21);
+        } else {
+            EXPECT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+        }
+        // The next redraw from the Height and Width boxes finds nothing to refuse.
+        form.iFontBold->trigger();
+        EXPECT_EQ(Messages.Texts.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(form.iFontHeight->Text(), c.heightAfter);
+        Close();
+    }
 }
 
 TEST_F(KWOX2Preview, AboutTogglesWithTheSampleAndAStatusEndsIt)

@@ -8,42 +8,21 @@
 #include "fontconv/FontDatabase.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoWTypes.h"
+#include "support/GlyphRecord.h"
 
 namespace {
 
 using kwoxtest::WindowWorld;
 
-std::uint16_t Word(const std::uint8_t* bytes) { return std::uint16_t(bytes[0] << 8 | bytes[1]); }
-
-// The pixel values (0 .. 15) of every glyph record, after checking each record's own layout.
+// The pixel values (0 .. 15) of every glyph record, each record's layout checked on the way.
 std::set<int> CheckGlyphsAndCollectPixels(const palm::TkwoPalmDbFile& database)
 {
     std::set<int> values;
     for (int r = 1; r < database.RecordCount(); ++r) {
-        SCOPED_TRACE("record " + std::to_string(r));
         const palm::TkwoPdbRecord& record = database.Records[r];
-        EXPECT_GE(record.Size, fontconv::GlyphHeaderSize);
-        if (record.Size < fontconv::GlyphHeaderSize)
-            continue;
-        const std::uint8_t* data = record.Data.get();
-        const int width = Word(data), height = Word(data + 2), rowBytes = Word(data + 4);
-        EXPECT_EQ(Word(data + 6), 0);  // flags
-        EXPECT_EQ(data[8], 4);         // pixel size
-        EXPECT_EQ(data[9], 2);         // version
-        EXPECT_EQ(rowBytes, fontconv::GlyphRowBytes(width));
-        EXPECT_EQ(record.Size, fontconv::GlyphHeaderSize + rowBytes * height);
-        if (record.Size != fontconv::GlyphHeaderSize + rowBytes * height)
-            continue;
-        for (int y = 0; y < height; ++y) {
-            const std::uint8_t* row = data + fontconv::GlyphHeaderSize + y * rowBytes;
-            for (int x = 0; x < width; ++x)
-                values.insert(x % 2 == 0 ? row[x / 2] >> 4 : row[x / 2] & 0x0F);
-            if (width % 2 == 1) {
-                EXPECT_EQ(row[width / 2] & 0x0F, 0) << "the odd last pixel leaves a zero low nibble";
-            }
-            for (int b = (width + 1) / 2; b < rowBytes; ++b)
-                EXPECT_EQ(row[b], 0xFF) << "padding byte " << b;
-        }
+        const testsupport::GlyphRecord glyph =
+            testsupport::DecodeGlyphRecord(record.Data.get(), record.Size, "record " + std::to_string(r));
+        values.insert(glyph.pixels.begin(), glyph.pixels.end());
     }
     return values;
 }
@@ -87,6 +66,52 @@ TEST_F(KWOX2Save, SaveWritesTheFontDatabaseInTheCurrentDirectory)
     EXPECT_EQ(form.PreviewText(), "\"" + first + "\" saved.");
 }
 
+// Records what the preview says, and where the progress bar stands, each time the picture is painted.
+class PaintWatcher : public QObject {
+public:
+    explicit PaintWatcher(const fontconv::TFormKWOX& form) : form_(form) {}
+    std::vector<std::pair<std::string, int>> Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            Painted.emplace_back(form_.PreviewText(), form_.pBar->value());
+        return false;
+    }
+
+private:
+    const fontconv::TFormKWOX& form_;
+};
+
+TEST_F(KWOX2Save, ProcessingIsOnTheScreenWhileTheConversionRuns)
+{
+    auto& form = Open();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    PaintWatcher watcher(form);
+    form.Image->installEventFilter(&watcher);
+    form.iSave->trigger();
+    form.Image->removeEventFilter(&watcher);
+    // Painted before the conversion returns to the event loop, and before its first character.
+    ASSERT_FALSE(watcher.Painted.empty());
+    EXPECT_EQ(watcher.Painted.front(), std::make_pair(std::string("Processing..."), 0));
+    EXPECT_EQ(form.PreviewText(), "\"Times16\" saved.");
+}
+
+TEST_F(KWOX2Save, AConversionStoppedByAnErrorLeavesTheProgressBarEmpty)
+{
+    auto& form = Open();
+    // A folder where the file should go: the write fails after the character pass.
+    std::filesystem::create_directory(WorkFolder() + "/Times16.PDB");
+    form.iSave->trigger();
+    ASSERT_EQ(Messages.Texts.size(), 1u);
+    EXPECT_NE(Messages.Texts[0].find("Times16.PDB"), std::string::npos) << Messages.Texts[0];
+    EXPECT_EQ(form.pBar->value(), 0);
+    EXPECT_EQ(form.PreviewText(), "Processing...");
+}
+
 TEST_F(KWOX2Save, WithoutSmoothingTheGlyphsAreBlackAndWhite)
 {
     auto& form = Open();
@@ -115,6 +140,56 @@ TEST_F(KWOX2Save, ExplicitSizeAndStyleReachTheDatabase)
     EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::Bold], 1);
     EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::CharsetCode], fontconv::CharsetTable[2].CharsetCode);
     EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -30);
+}
+
+// The handheld reads the database name in the code page of the charset the font is made for; the file
+// and the window keep the name in UTF-8. The 31 bytes of the name count code-page bytes.
+TEST_F(KWOX2Save, AFontNameOutsideAsciiIsStoredInTheCodePageOfTheCharset)
+{
+    // "Bibliotechnyj shrift dlya chteniya" without blanks: 26 Cyrillic letters.
+    const std::string font = "\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5\xD1\x87\xD0\xBD"
+                             "\xD1\x8B\xD0\xB9\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82\xD0\xB4\xD0\xBB\xD1\x8F"
+                             "\xD1\x87\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB8\xD1\x8F";
+    const std::string first20 = font.substr(0, 40);
+    const std::string first21 = font.substr(0, 42);
+    struct Case {
+        const char* name;
+        int charsetRow;
+        const char* locale;  // for the default row, whose code page is the locale's
+        std::string dbName;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"Cyrillic row", 2, nullptr, first20 + "16-Cyrillic",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF" "16-Cyrillic"},
+        {"West Europe row", 3, nullptr, first21 + "16-Western", std::string(21, '?') + "16-Western"},
+        {"default row in a Russian locale", 0, "ru_RU.UTF-8", font + "16",
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF\xF7\xF2\xE5\xED\xE8\xFF"
+         "16"},
+    };
+    const char* previous = std::getenv("LC_ALL");
+    const std::string kept = previous ? previous : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.locale)
+            setenv("LC_ALL", c.locale, 1);
+        auto& form = Open();
+        form.iFontName->lineEdit()->setText(QString::fromStdString(font));  // keyClicks types only ASCII
+        QTest::keyClick(form.iFontName->lineEdit(), Qt::Key_Return);
+        form.iCharset->setCurrentIndex(c.charsetRow);
+        emit form.iCharset->activated(c.charsetRow);
+        form.iSave->trigger();
+        EXPECT_EQ(form.DbName(), c.dbName);
+        EXPECT_EQ(form.PreviewText(), "\"" + c.dbName + "\" saved.");
+        ASSERT_TRUE(std::filesystem::exists(WorkFolder() + "/" + c.dbName + ".PDB"));
+        palm::TkwoPalmDbFile database(WorkFolder() + "/" + c.dbName + ".PDB", 0);
+        EXPECT_EQ(database.Name, c.stored);
+        Close();
+        if (previous)
+            setenv("LC_ALL", kept.c_str(), 1);
+        else
+            unsetenv("LC_ALL");
+    }
 }
 
 TEST_F(KWOX2Save, TestModeWritesBothDiagnosticFiles)

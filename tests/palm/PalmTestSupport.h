@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/BigEndian.h"
+
 namespace palmtest {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -51,11 +53,8 @@ inline void WriteText(const std::string& path, const std::string& text) {
     out << text;
 }
 
-inline std::uint32_t BigLong(const Bytes& b, size_t at) {
-    return static_cast<std::uint32_t>(b.at(at)) << 24 | static_cast<std::uint32_t>(b.at(at + 1)) << 16 |
-           static_cast<std::uint32_t>(b.at(at + 2)) << 8 | b.at(at + 3);
-}
-inline std::uint16_t BigWord(const Bytes& b, size_t at) { return static_cast<std::uint16_t>(b.at(at) << 8 | b.at(at + 1)); }
+using testsupport::BigLong;
+using testsupport::BigWord;
 
 // Days from 1899-12-30 to the given civil date, counted day by day over whole years and months.
 inline double EncodeDate(int year, int month, int day) {

@@ -1,0 +1,29 @@
+#include "fontconv/FontSizeBound.h"
+
+#include <string>
+
+#include "platform/Exception.h"
+#include "platform/FontEngine.h"
+#include "platform/Translation.h"
+
+namespace fontconv {
+
+std::int64_t PointsToPixels(std::int64_t points)
+{
+    // Rounded half away from zero, as MulDiv rounds.
+    const std::int64_t product = points * platform::ScreenLogPixelsY;
+    return product < 0 ? -((-product + 36) / 72) : (product + 36) / 72;
+}
+
+void CheckFontPixels(std::int64_t height, std::int64_t width)
+{
+    auto within = [](std::int64_t value) { return value >= -MaxFontPixels && value <= MaxFontPixels; };
+    if (within(height) && within(width))
+        return;
+    std::string text = platform::Translate("The height and the width of the font must not exceed %s pixels.");
+    if (const auto at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(MaxFontPixels));
+    throw platform::EConvertError(text);
+}
+
+}  // namespace fontconv
