@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <jerror.h>
@@ -199,6 +200,9 @@ public:
     {
         if (d_.created)
             jpeg_destroy_decompress(&d_.cinfo);
+        // A progressive file's coefficients (as large as the picture) may have come from the heap;
+        // handed back now, they do not stay resident beside the next picture.
+        malloc_trim(0);
     }
 
 private:

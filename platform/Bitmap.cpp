@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -220,25 +221,48 @@ int NearestPaletteIndex(const Palette& palette, Color color)
     return best;
 }
 
+namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+// Large buffers are mapped by themselves, so that freeing one always returns it to the system:
+// from the heap, a freed photo would stay resident beside the next one.
+bool IsMapped(std::size_t bytes) { return bytes >= 2 * HugePage; }
+std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+
+}  // namespace
+
 void* AllocatePixelMemory(std::size_t bytes)
 {
-    constexpr std::size_t HugePage = std::size_t(2) << 20;
-    if (bytes < 2 * HugePage) {
+    if (!IsMapped(bytes)) {
         void* memory = std::malloc(bytes ? bytes : 1);
         if (!memory)
             throw std::bad_alloc();
         return memory;
     }
-    const std::size_t rounded = (bytes + HugePage - 1) / HugePage * HugePage;
-    void* memory = std::aligned_alloc(HugePage, rounded);
-    if (!memory)
+    // Mapped with a huge page of slack, then cut to a huge-page boundary at both ends.
+    const std::size_t size = MappedSize(bytes);
+    void* mapped = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
         throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + size < start + size + HugePage)
+        munmap(reinterpret_cast<void*>(aligned + size), start + size + HugePage - aligned - size);
     // Only advice: where the system has no huge pages to give, ordinary ones serve.
-    madvise(memory, rounded, MADV_HUGEPAGE);
-    return memory;
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
 }
 
-void FreePixelMemory(void* memory) noexcept { std::free(memory); }
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept
+{
+    if (!IsMapped(bytes))
+        std::free(memory);
+    else if (memory)
+        munmap(memory, MappedSize(bytes));
+}
 
 std::size_t CheckedRowBytes(int width, PixelFormat format)
 {

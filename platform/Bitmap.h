@@ -62,9 +62,10 @@ constexpr std::size_t MaxImageBytes = std::size_t(1) << 30;
 class Bitmap;
 
 // Pixel memory of a bitmap. A photograph's buffer is tens of megabytes touched once; in small pages
-// the first touch costs more than decoding the picture, so large buffers are asked for as huge pages.
+// the first touch costs more than decoding the picture, so large buffers are mapped as huge pages
+// of their own (and unmapped when freed). FreePixelMemory takes the size that was allocated.
 void* AllocatePixelMemory(std::size_t bytes);
-void FreePixelMemory(void* memory) noexcept;
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
 
 template <class T>
 struct PixelAllocator {
@@ -73,7 +74,7 @@ struct PixelAllocator {
     template <class U>
     PixelAllocator(const PixelAllocator<U>&) noexcept {}
     T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) noexcept { FreePixelMemory(p); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
 };
