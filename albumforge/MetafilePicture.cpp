@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <QByteArray>
 #include <QGuiApplication>
@@ -37,6 +38,8 @@ constexpr std::size_t Signature = 40;     // " EMF"
 constexpr std::uint32_t SignatureValue = 0x464D4520;
 constexpr std::size_t Device = 72;        // SIZEL of the reference device in pixels
 constexpr std::size_t Millimeters = 80;   // SIZEL of the reference device in millimetres
+constexpr std::size_t DescriptionLength = 60;  // UTF-16 characters
+constexpr std::size_t DescriptionOffset = 64;  // from the start of the header record
 }  // namespace Emf
 
 // WMF: an optional placeable header (Aldus), the metafile header, then records sized in words.
@@ -133,6 +136,17 @@ void LoadEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     if (bitmap.Empty())
         return;
 
+    // The converter reads the description without checking it against the header (a length of 0
+    // reads up to a zero character): one that does not lie inside the header is dropped.
+    std::vector<std::uint8_t> copy(data, data + size);
+    const std::uint32_t headerSize = ReadU32(data + 4);
+    const std::uint64_t descriptionLength = ReadU32(data + Emf::DescriptionLength);
+    const std::uint64_t descriptionOffset = ReadU32(data + Emf::DescriptionOffset);
+    if (descriptionLength == 0 || descriptionOffset < Emf::HeaderSize ||
+        descriptionOffset + 2 * descriptionLength > headerSize) {
+        std::memset(copy.data() + Emf::DescriptionLength, 0, 8);
+    }
+
     char* svg = nullptr;
     std::size_t svgLength = 0;
     generatorOptions options{};
@@ -140,8 +154,7 @@ void LoadEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     options.nameSpace = noNamespace;
     options.svgDelimiter = true;
     options.emfplus = true;
-    const int converted = emf2svg(reinterpret_cast<char*>(const_cast<std::uint8_t*>(data)), size, &svg, &svgLength,
-                                  &options);
+    const int converted = emf2svg(reinterpret_cast<char*>(copy.data()), size, &svg, &svgLength, &options);
     const QByteArray document(svg ? svg : "", svg ? qsizetype(svgLength) : 0);
     std::free(svg);
     if (!converted || document.isEmpty())

@@ -67,6 +67,21 @@ TEST(MetafilePicture, EmfIsDrawnAtItsFrameSize)
     }
 }
 
+TEST(MetafilePicture, EmfDescriptionOutsideTheHeaderIsIgnored)
+{
+    // nDescription (offset 60) and offDescription (64): a text that would lie past the header or
+    // the data is not read.
+    for (std::uint32_t length : {0u, 1u, 5000u}) {
+        SCOPED_TRACE(length);
+        std::string emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red);
+        std::string fields;
+        fixtures::Put32(fields, length);
+        fixtures::Put32(fields, 0xFFF0);
+        emf.replace(60, 8, fields);
+        ExpectRectangle(Load(emf), {48, 24, {9, 5, 23, 11}});
+    }
+}
+
 TEST(MetafilePicture, EmfTextIsDrawnInAProcessWithoutAnApplication)
 {
     const Bitmap bitmap = Load(fixtures::WriteEmfText());
