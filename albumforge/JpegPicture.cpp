@@ -69,9 +69,14 @@ void Fail(j_common_ptr cinfo, const char* message)
     std::longjmp(d.jump, 1);
 }
 
-// Warnings (corrupt entropy data the decoder recovers from) are not errors, as with djpeg; they
-// are never printed.
-void EmitMessage(j_common_ptr, int) {}
+// Warnings (corrupt entropy data the decoder recovers from) are not errors, as with djpeg, and are
+// never printed; but data that stops at a marker before the picture is complete is a cut file
+// (the decoder would make up the rest, however large the header says the picture is).
+void EmitMessage(j_common_ptr cinfo, int level)
+{
+    if (level == -1 && cinfo->err->msg_code == JWRN_HIT_MARKER)
+        ErrorExit(cinfo);
+}
 void OutputMessage(j_common_ptr) {}
 
 void CheckScans(j_common_ptr cinfo)
@@ -168,13 +173,21 @@ void CmykRowToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool
     }
 }
 
-// Step 2: the pixels, straight into the bitmap's rows (through a row of CMYK for those files).
+// Step 2: the decoder's start; a progressive file is read whole here, before the bitmap exists.
+bool StartDecoding(Decoder* d)
+{
+    if (setjmp(d->jump))
+        return false;
+    jpeg_start_decompress(&d->cinfo);
+    return true;
+}
+
+// Step 3: the pixels, straight into the bitmap's rows (through a row of CMYK for those files).
 bool ReadPixels(Decoder* d)
 {
     if (setjmp(d->jump))
         return false;
     j_decompress_ptr cinfo = &d->cinfo;
-    jpeg_start_decompress(cinfo);
     const bool cmyk = cinfo->out_color_space == JCS_CMYK;
     JSAMPARRAY cmykRow = cmyk ? (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
                                                             cinfo->output_width * 4, 1)
@@ -245,6 +258,8 @@ void Decode(platform::Bitmap& bitmap, Decoder& d)
     if (width > JDIMENSION(platform::MaxBitmapSide) || height > JDIMENSION(platform::MaxBitmapSide))
         throw EInvalidGraphic("Invalid JPEG: picture too large");
     platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits24);
+    if (!StartDecoding(&d))
+        Raise(d);
 
     bitmap = platform::Bitmap(int(width), int(height), platform::PixelFormat::Bits24);
     d.rows = bitmap.Empty() ? nullptr : bitmap.ScanLine(0);

@@ -69,7 +69,6 @@ int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return int((a * b +
 
 void MakeWhite(platform::Bitmap& bitmap, int width, int height)
 {
-    platform::CheckedImageBytes(width, height, platform::PixelFormat::Bits32);  // the render buffer
     bitmap = platform::Bitmap(width, height, platform::PixelFormat::Bits24);
 }
 
@@ -171,23 +170,14 @@ void LoadEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     const double frameTop = double(frame.top) * deviceY / (mmY * 100.0);
     const double frameDeviceWidth = double(frameWidth) * deviceX / (mmX * 100.0);
     const double frameDeviceHeight = double(frameHeight) * deviceY / (mmY * 100.0);
-    QImage image(int(width), int(height), QImage::Format_RGB32);
-    image.fill(Qt::white);
+    // Drawn straight into the bitmap's rows (blue, green, red): no second picture in memory.
+    QImage image(bitmap.ScanLine(0), int(width), int(height), bitmap.RowBytes(), QImage::Format_BGR888);
     const QRectF viewBox = renderer.viewBoxF();
     if (frameDeviceWidth > 0 && frameDeviceHeight > 0 && !viewBox.isEmpty()) {
         QPainter painter(&image);
         painter.scale(double(width) / frameDeviceWidth, double(height) / frameDeviceHeight);
         painter.translate(bounds.left - frameLeft, bounds.top - frameTop);
         renderer.render(&painter, QRectF(0, 0, viewBox.width(), viewBox.height()));
-    }
-    for (int y = 0; y < int(height); ++y) {
-        const QRgb* from = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        std::uint8_t* to = bitmap.ScanLine(y);
-        for (int x = 0; x < int(width); ++x, to += 3) {
-            to[0] = std::uint8_t(qBlue(from[x]));
-            to[1] = std::uint8_t(qGreen(from[x]));
-            to[2] = std::uint8_t(qRed(from[x]));
-        }
     }
 }
 
@@ -340,6 +330,7 @@ void LoadWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     }
     if (width > unsigned(platform::MaxBitmapSide) || height > unsigned(platform::MaxBitmapSide))
         Invalid("WMF", "picture too large");
+    platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits32);  // libwmf's own picture
     MakeWhite(bitmap, int(width), int(height));
     if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
         return;

@@ -177,6 +177,10 @@ TEST(JpegPicture, UnreadableDataIsAClearError)
         {"cut in the pixels", good.substr(0, good.size() / 2), "Premature end"},
         {"cut before the end marker", good.substr(0, good.size() - 2), "Premature end"},
         {"progressive cut", goodProgressive.substr(0, goodProgressive.size() * 2 / 3), "Premature end"},
+        // An end marker right after the cut: the decoder would invent the rest of the picture.
+        {"cut and closed", good.substr(0, good.size() / 2) + "\xFF\xD9", "premature end of data segment"},
+        {"progressive cut and closed", goodProgressive.substr(0, goodProgressive.size() * 2 / 3) + "\xFF\xD9",
+         "premature end of data segment"},
         {"12-bit", twelveBit, "precision 12"},
         {"height 0", zeroHeight, "Empty JPEG image"},
     };
