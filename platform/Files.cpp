@@ -35,20 +35,18 @@ int ReadAll(const std::string& path, Container& data, std::uint64_t maxSize) {
         close(fd);
         return FileTooLarge;
     }
-    data.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
     // Read to the end, not to the size seen: a file that grows past the limit meanwhile is refused.
+    // One byte more than the size seen shows the end without a second pass.
+    data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxSize, static_cast<std::uint64_t>(info.st_size))) + 1);
+    std::size_t done = 0;
     for (;;) {
         if (done == data.size()) {
-            if (data.size() >= maxSize) {
-                char probe;
-                const ssize_t more = read(fd, &probe, 1);
-                if (more < 0 && errno == EINTR) continue;
+            if (done > maxSize) {
                 close(fd);
-                if (more > 0) return FileTooLarge;
-                return more < 0 ? errno : 0;
+                data.clear();
+                return FileTooLarge;
             }
-            data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxSize, data.size() + 65536)));
+            data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxSize + 1, 2 * static_cast<std::uint64_t>(done))));
         }
         const ssize_t got = read(fd, reinterpret_cast<char*>(data.data()) + done, data.size() - done);
         if (got < 0) {
