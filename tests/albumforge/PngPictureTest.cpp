@@ -54,6 +54,8 @@ TEST(PngPicture, EveryColourTypeAndDepthLoadsInto24Bits)
     fixtures::PngSpec grey16Key = Row(PNG_COLOR_TYPE_GRAY, 16, 2, {0x12, 0x34, 0x12, 0x35});
     grey16Key.colorKey = true;
     grey16Key.key.gray = 0x1234;
+    fixtures::PngSpec gamma = Row(PNG_COLOR_TYPE_RGB, 8, 2, {10, 20, 30, 128, 64, 200});
+    gamma.gamma = 1.0;  // a linear file: a viewer applying gamma would brighten it
     fixtures::PngSpec rgbKey = Row(PNG_COLOR_TYPE_RGB, 8, 2, {1, 2, 3, 1, 2, 4});
     rgbKey.colorKey = true;
     rgbKey.key.red = 1, rgbKey.key.green = 2, rgbKey.key.blue = 3;
@@ -91,6 +93,7 @@ TEST(PngPicture, EveryColourTypeAndDepthLoadsInto24Bits)
         // 0x1235 is 18.14 in 8 bits.
         {"grey 16 colour key", grey16Key, {Grey(255), Grey(18)}},
         {"rgb colour key", rgbKey, {RgbColor(255, 255, 255), RgbColor(1, 2, 4)}},
+        {"gamma not applied", gamma, {RgbColor(10, 20, 30), RgbColor(128, 64, 200)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

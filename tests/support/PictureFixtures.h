@@ -29,6 +29,7 @@ struct PngSpec {
     std::vector<std::uint8_t> paletteAlpha;  // tRNS of a palette picture
     bool colorKey = false;                   // tRNS of a grey or RGB picture
     png_color_16 key{};
+    double gamma = 0;  // a gAMA chunk when not 0
     // Rows as the file stores them (samples packed, big-endian 16-bit), height * RowBytes().
     std::vector<std::uint8_t> pixels;
 
@@ -70,6 +71,8 @@ inline bool WritePngSteps(png_structp png, png_infop info, const PngSpec& spec, 
         png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
     if (spec.colorKey)
         png_set_tRNS(png, info, nullptr, 0, &spec.key);
+    if (spec.gamma != 0)
+        png_set_gAMA(png, info, spec.gamma);
     png_write_info(png, info);
     const int passes = spec.interlaced ? png_set_interlace_handling(png) : 1;
     for (int pass = 0; pass < passes; ++pass)
