@@ -18,22 +18,22 @@ using platform::EInvalidGraphic;
 using platform::PixelFormat;
 
 // A busy pattern, so that every block has detail and the chroma subsampling matters.
-fixtures::JpegSpec Pattern(int width, int height, J_COLOR_SPACE input, bool progressive)
+fixtures::JpegImage Pattern(int width, int height, J_COLOR_SPACE input, bool progressive)
 {
-    fixtures::JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.input = input;
-    spec.progressive = progressive;
+    fixtures::JpegImage image;
+    image.width = width;
+    image.height = height;
+    image.input = input;
+    image.progressive = progressive;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            spec.pixels.push_back(std::uint8_t(x * 37 + y * 11));
+            image.pixels.push_back(std::uint8_t(x * 37 + y * 11));
             if (input == JCS_RGB) {
-                spec.pixels.push_back(std::uint8_t(x * x + y * 7));
-                spec.pixels.push_back(std::uint8_t((x ^ y) * 9));
+                image.pixels.push_back(std::uint8_t(x * x + y * 7));
+                image.pixels.push_back(std::uint8_t((x ^ y) * 9));
             }
         }
-    return spec;
+    return image;
 }
 
 Bitmap Load(const std::string& bytes)
@@ -107,9 +107,9 @@ TEST(JpegPicture, FileLoadsLikeTheSameBytesInMemory)
 {
     fixtures::TempFolder folder;
     // Larger than the file buffer, so the file is read in several pieces.
-    fixtures::JpegSpec spec = Pattern(400, 300, JCS_RGB, false);
-    spec.quality = 100;
-    const std::string jpeg = fixtures::WriteJpeg(spec);
+    fixtures::JpegImage image = Pattern(400, 300, JCS_RGB, false);
+    image.quality = 100;
+    const std::string jpeg = fixtures::WriteJpeg(image);
     ASSERT_GT(jpeg.size(), 64u * 1024u);
     fixtures::WriteFile(folder.File("a.jpg"), jpeg);
     Bitmap fromFile;
@@ -135,16 +135,16 @@ TEST(JpegPicture, CmykAndYcckBecomeRgb)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::JpegSpec spec;
-        spec.width = 16;
-        spec.height = 16;
-        spec.input = JCS_CMYK;
-        spec.stored = c.stored;
-        spec.adobeMarker = c.adobe;
-        spec.quality = 100;
+        fixtures::JpegImage image;
+        image.width = 16;
+        image.height = 16;
+        image.input = JCS_CMYK;
+        image.stored = c.stored;
+        image.adobeMarker = c.adobe;
+        image.quality = 100;
         for (int i = 0; i < 16 * 16; ++i)
-            spec.pixels.insert(spec.pixels.end(), {c.c, c.m, c.y, c.k});
-        const Bitmap bitmap = Load(fixtures::WriteJpeg(spec));
+            image.pixels.insert(image.pixels.end(), {c.c, c.m, c.y, c.k});
+        const Bitmap bitmap = Load(fixtures::WriteJpeg(image));
         ASSERT_EQ(bitmap.Width(), 16);
         const platform::Color pixel = bitmap.Pixel(7, 9);
         EXPECT_NEAR(platform::RedOf(pixel), c.red, 2);

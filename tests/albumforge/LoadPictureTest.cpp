@@ -31,25 +31,25 @@ std::string TwoPixelGif()
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-fixtures::JpegSpec FlatJpeg(int width, int height)
+fixtures::JpegImage FlatJpeg(int width, int height)
 {
-    fixtures::JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.quality = 100;
+    fixtures::JpegImage image;
+    image.width = width;
+    image.height = height;
+    image.quality = 100;
     for (int i = 0; i < width * height; ++i)
-        spec.pixels.insert(spec.pixels.end(), {200, 200, 200});  // a grey JPEG keeps exactly
-    return spec;
+        image.pixels.insert(image.pixels.end(), {200, 200, 200});  // a grey JPEG keeps exactly
+    return image;
 }
 
 std::string RedPng()
 {
-    fixtures::PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
+    fixtures::PngImage image;
+    image.width = 3;
+    image.height = 2;
     for (int i = 0; i < 6; ++i)
-        spec.pixels.insert(spec.pixels.end(), {255, 0, 0});
-    return fixtures::WritePng(spec);
+        image.pixels.insert(image.pixels.end(), {255, 0, 0});
+    return fixtures::WritePng(image);
 }
 
 std::string EightBitBmp(const fixtures::TempFolder& folder)

@@ -23,46 +23,46 @@ Bitmap Load(const std::string& bytes)
     return bitmap;
 }
 
-fixtures::PngSpec Row(int colorType, int bitDepth, int width, std::vector<std::uint8_t> pixels)
+fixtures::PngImage Row(int colorType, int bitDepth, int width, std::vector<std::uint8_t> pixels)
 {
-    fixtures::PngSpec spec;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.width = width;
-    spec.height = 1;
-    spec.pixels = std::move(pixels);
-    return spec;
+    fixtures::PngImage image;
+    image.colorType = colorType;
+    image.bitDepth = bitDepth;
+    image.width = width;
+    image.height = 1;
+    image.pixels = std::move(pixels);
+    return image;
 }
 
 Color Grey(std::uint8_t v) { return RgbColor(v, v, v); }
 
 TEST(PngPicture, EveryColourTypeAndDepthLoadsInto24Bits)
 {
-    fixtures::PngSpec palette8 = Row(PNG_COLOR_TYPE_PALETTE, 8, 4, {0, 1, 2, 3});
+    fixtures::PngImage palette8 = Row(PNG_COLOR_TYPE_PALETTE, 8, 4, {0, 1, 2, 3});
     palette8.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
     palette8.paletteAlpha = {255, 0, 128};  // the fourth entry has none: opaque
-    fixtures::PngSpec palette1 = Row(PNG_COLOR_TYPE_PALETTE, 1, 3, {0x60});
+    fixtures::PngImage palette1 = Row(PNG_COLOR_TYPE_PALETTE, 1, 3, {0x60});
     palette1.palette = {{10, 20, 30}, {200, 150, 100}};
-    fixtures::PngSpec palette2 = Row(PNG_COLOR_TYPE_PALETTE, 2, 4, {0xE4});  // 3 2 1 0
+    fixtures::PngImage palette2 = Row(PNG_COLOR_TYPE_PALETTE, 2, 4, {0xE4});  // 3 2 1 0
     palette2.palette = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}};
-    fixtures::PngSpec palette4 = Row(PNG_COLOR_TYPE_PALETTE, 4, 2, {0x3F});
+    fixtures::PngImage palette4 = Row(PNG_COLOR_TYPE_PALETTE, 4, 2, {0x3F});
     for (int i = 0; i < 16; ++i)
         palette4.palette.push_back({std::uint8_t(i * 16), std::uint8_t(i * 16), std::uint8_t(i * 16)});
-    fixtures::PngSpec greyKey = Row(PNG_COLOR_TYPE_GRAY, 8, 2, {50, 51});
+    fixtures::PngImage greyKey = Row(PNG_COLOR_TYPE_GRAY, 8, 2, {50, 51});
     greyKey.colorKey = true;
     greyKey.key.gray = 50;
-    fixtures::PngSpec grey16Key = Row(PNG_COLOR_TYPE_GRAY, 16, 2, {0x12, 0x34, 0x12, 0x35});
+    fixtures::PngImage grey16Key = Row(PNG_COLOR_TYPE_GRAY, 16, 2, {0x12, 0x34, 0x12, 0x35});
     grey16Key.colorKey = true;
     grey16Key.key.gray = 0x1234;
-    fixtures::PngSpec gamma = Row(PNG_COLOR_TYPE_RGB, 8, 2, {10, 20, 30, 128, 64, 200});
+    fixtures::PngImage gamma = Row(PNG_COLOR_TYPE_RGB, 8, 2, {10, 20, 30, 128, 64, 200});
     gamma.gamma = 1.0;  // a linear file: a viewer applying gamma would brighten it
-    fixtures::PngSpec rgbKey = Row(PNG_COLOR_TYPE_RGB, 8, 2, {1, 2, 3, 1, 2, 4});
+    fixtures::PngImage rgbKey = Row(PNG_COLOR_TYPE_RGB, 8, 2, {1, 2, 3, 1, 2, 4});
     rgbKey.colorKey = true;
     rgbKey.key.red = 1, rgbKey.key.green = 2, rgbKey.key.blue = 3;
 
     struct Case {
         const char* name;
-        fixtures::PngSpec spec;
+        fixtures::PngImage image;
         std::vector<Color> expected;  // row 0, left to right
     } cases[] = {
         {"grey 1", Row(PNG_COLOR_TYPE_GRAY, 1, 3, {0xA0}), {Grey(255), Grey(0), Grey(255)}},
@@ -97,27 +97,27 @@ TEST(PngPicture, EveryColourTypeAndDepthLoadsInto24Bits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bitmap bitmap = Load(fixtures::WritePng(c.spec));
+        const Bitmap bitmap = Load(fixtures::WritePng(c.image));
         EXPECT_EQ(bitmap.Format(), PixelFormat::Bits24);
-        ASSERT_EQ(bitmap.Width(), c.spec.width);
+        ASSERT_EQ(bitmap.Width(), c.image.width);
         ASSERT_EQ(bitmap.Height(), 1);
-        for (int x = 0; x < c.spec.width; ++x)
+        for (int x = 0; x < c.image.width; ++x)
             EXPECT_EQ(bitmap.Pixel(x, 0), c.expected[std::size_t(x)]) << "pixel " << x;
     }
 }
 
 // A picture of every size class of the seven passes: rows and columns that some passes skip.
-fixtures::PngSpec Pattern(int colorType, int bitDepth, bool interlaced)
+fixtures::PngImage Pattern(int colorType, int bitDepth, bool interlaced)
 {
-    fixtures::PngSpec spec;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.width = 11;
-    spec.height = 9;
-    spec.interlaced = interlaced;
-    for (std::size_t i = 0; i < spec.RowBytes() * std::size_t(spec.height); ++i)
-        spec.pixels.push_back(std::uint8_t(i * 29 + 7));
-    return spec;
+    fixtures::PngImage image;
+    image.colorType = colorType;
+    image.bitDepth = bitDepth;
+    image.width = 11;
+    image.height = 9;
+    image.interlaced = interlaced;
+    for (std::size_t i = 0; i < image.RowBytes() * std::size_t(image.height); ++i)
+        image.pixels.push_back(std::uint8_t(i * 29 + 7));
+    return image;
 }
 
 TEST(PngPicture, InterlacedFilesGiveTheSamePixels)
@@ -142,22 +142,22 @@ TEST(PngPicture, InterlacedFilesGiveTheSamePixels)
                 ASSERT_EQ(interlaced.Pixel(x, y), plain.Pixel(x, y)) << x << ", " << y;
     }
     // And the plain RGB decode is the file's own samples.
-    const fixtures::PngSpec spec = Pattern(PNG_COLOR_TYPE_RGB, 8, true);
-    const Bitmap bitmap = Load(fixtures::WritePng(spec));
-    const std::uint8_t* p = spec.pixels.data() + spec.RowBytes() * 8 + 3 * 10;
+    const fixtures::PngImage image = Pattern(PNG_COLOR_TYPE_RGB, 8, true);
+    const Bitmap bitmap = Load(fixtures::WritePng(image));
+    const std::uint8_t* p = image.pixels.data() + image.RowBytes() * 8 + 3 * 10;
     EXPECT_EQ(bitmap.Pixel(10, 8), RgbColor(p[0], p[1], p[2]));
 }
 
 TEST(PngPicture, StripsUpTo65535PixelsLong)
 {
-    fixtures::PngSpec strip = Row(PNG_COLOR_TYPE_GRAY, 1, 65535, std::vector<std::uint8_t>(8192, 0));
+    fixtures::PngImage strip = Row(PNG_COLOR_TYPE_GRAY, 1, 65535, std::vector<std::uint8_t>(8192, 0));
     strip.pixels.back() = 0x02;  // the last pixel white
     const Bitmap bitmap = Load(fixtures::WritePng(strip));
     ASSERT_EQ(bitmap.Width(), 65535);
     EXPECT_EQ(bitmap.Pixel(65533, 0), Grey(0));
     EXPECT_EQ(bitmap.Pixel(65534, 0), Grey(255));
 
-    const fixtures::PngSpec tooLong = Row(PNG_COLOR_TYPE_GRAY, 1, 65536, std::vector<std::uint8_t>(8192, 0));
+    const fixtures::PngImage tooLong = Row(PNG_COLOR_TYPE_GRAY, 1, 65536, std::vector<std::uint8_t>(8192, 0));
     EXPECT_THROW(Load(fixtures::WritePng(tooLong)), EInvalidGraphic);
 }
 

@@ -19,7 +19,7 @@ namespace fixtures {
 
 // ---- PNG -----------------------------------------------------------------------------------
 
-struct PngSpec {
+struct PngImage {
     int width = 1;
     int height = 1;
     int colorType = PNG_COLOR_TYPE_RGB;
@@ -57,39 +57,39 @@ inline void PngWrite(png_structp png, png_bytep data, png_size_t length)
 inline void PngFlush(png_structp) {}
 
 // Writes in C style: libpng's errors jump back here, past no C++ object.
-inline bool WritePngSteps(png_structp png, png_infop info, const PngSpec& spec, std::string* out)
+inline bool WritePngSteps(png_structp png, png_infop info, const PngImage& image, std::string* out)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_write_fn(png, out, PngWrite, PngFlush);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bitDepth, image.colorType,
+                 image.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    if (!spec.palette.empty())
-        png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-    if (!spec.paletteAlpha.empty())
-        png_set_tRNS(png, info, spec.paletteAlpha.data(), int(spec.paletteAlpha.size()), nullptr);
-    if (spec.colorKey)
-        png_set_tRNS(png, info, nullptr, 0, &spec.key);
-    if (spec.gamma != 0)
-        png_set_gAMA(png, info, spec.gamma);
+    if (!image.palette.empty())
+        png_set_PLTE(png, info, image.palette.data(), int(image.palette.size()));
+    if (!image.paletteAlpha.empty())
+        png_set_tRNS(png, info, image.paletteAlpha.data(), int(image.paletteAlpha.size()), nullptr);
+    if (image.colorKey)
+        png_set_tRNS(png, info, nullptr, 0, &image.key);
+    if (image.gamma != 0)
+        png_set_gAMA(png, info, image.gamma);
     png_write_info(png, info);
-    const int passes = spec.interlaced ? png_set_interlace_handling(png) : 1;
+    const int passes = image.interlaced ? png_set_interlace_handling(png) : 1;
     for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < spec.height; ++y)
-            png_write_row(png, spec.pixels.data() + spec.RowBytes() * std::size_t(y));
+        for (int y = 0; y < image.height; ++y)
+            png_write_row(png, image.pixels.data() + image.RowBytes() * std::size_t(y));
     png_write_end(png, info);
     return true;
 }
 
-inline std::string WritePng(const PngSpec& spec)
+inline std::string WritePng(const PngImage& image)
 {
-    if (spec.pixels.size() != spec.RowBytes() * std::size_t(spec.height))
-        throw std::logic_error("PngSpec: pixels do not match the size");
+    if (image.pixels.size() != image.RowBytes() * std::size_t(image.height))
+        throw std::logic_error("PngImage: pixels do not match the size");
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
-    const bool written = WritePngSteps(png, info, spec, &out);
+    const bool written = WritePngSteps(png, info, image, &out);
     png_destroy_write_struct(&png, &info);
     if (!written)
         throw std::runtime_error("libpng could not write the fixture");
@@ -98,7 +98,7 @@ inline std::string WritePng(const PngSpec& spec)
 
 // ---- JPEG ----------------------------------------------------------------------------------
 
-struct JpegSpec {
+struct JpegImage {
     int width = 1;
     int height = 1;
     J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK samples in pixels
@@ -118,46 +118,46 @@ struct JpegWriteError {
 
 inline void JpegWriteFail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump, 1); }
 
-inline bool WriteJpegSteps(jpeg_compress_struct* cinfo, const JpegSpec* spec, unsigned char** buffer,
+inline bool WriteJpegSteps(jpeg_compress_struct* cinfo, const JpegImage* image, unsigned char** buffer,
                            unsigned long* size)
 {
     if (setjmp(reinterpret_cast<JpegWriteError*>(cinfo->err)->jump))
         return false;
     jpeg_create_compress(cinfo);
     jpeg_mem_dest(cinfo, buffer, size);
-    cinfo->image_width = JDIMENSION(spec->width);
-    cinfo->image_height = JDIMENSION(spec->height);
-    cinfo->input_components = spec->Components();
-    cinfo->in_color_space = spec->input;
+    cinfo->image_width = JDIMENSION(image->width);
+    cinfo->image_height = JDIMENSION(image->height);
+    cinfo->input_components = image->Components();
+    cinfo->in_color_space = image->input;
     jpeg_set_defaults(cinfo);
-    if (spec->stored != JCS_UNKNOWN)
-        jpeg_set_colorspace(cinfo, spec->stored);
-    if (spec->input == JCS_CMYK)
-        cinfo->write_Adobe_marker = spec->adobeMarker ? TRUE : FALSE;
-    jpeg_set_quality(cinfo, spec->quality, TRUE);
-    if (spec->progressive)
+    if (image->stored != JCS_UNKNOWN)
+        jpeg_set_colorspace(cinfo, image->stored);
+    if (image->input == JCS_CMYK)
+        cinfo->write_Adobe_marker = image->adobeMarker ? TRUE : FALSE;
+    jpeg_set_quality(cinfo, image->quality, TRUE);
+    if (image->progressive)
         jpeg_simple_progression(cinfo);
     jpeg_start_compress(cinfo, TRUE);
-    const std::size_t stride = std::size_t(spec->width) * std::size_t(spec->Components());
+    const std::size_t stride = std::size_t(image->width) * std::size_t(image->Components());
     while (cinfo->next_scanline < cinfo->image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(spec->pixels.data() + stride * cinfo->next_scanline);
+        JSAMPROW row = const_cast<JSAMPROW>(image->pixels.data() + stride * cinfo->next_scanline);
         jpeg_write_scanlines(cinfo, &row, 1);
     }
     jpeg_finish_compress(cinfo);
     return true;
 }
 
-inline std::string WriteJpeg(const JpegSpec& spec)
+inline std::string WriteJpeg(const JpegImage& image)
 {
-    if (spec.pixels.size() != std::size_t(spec.width) * spec.height * spec.Components())
-        throw std::logic_error("JpegSpec: pixels do not match the size");
+    if (image.pixels.size() != std::size_t(image.width) * image.height * image.Components())
+        throw std::logic_error("JpegImage: pixels do not match the size");
     jpeg_compress_struct cinfo{};
     JpegWriteError error{};
     cinfo.err = jpeg_std_error(&error.mgr);
     error.mgr.error_exit = JpegWriteFail;
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    const bool written = WriteJpegSteps(&cinfo, &spec, &buffer, &size);
+    const bool written = WriteJpegSteps(&cinfo, &image, &buffer, &size);
     jpeg_destroy_compress(&cinfo);
     std::string out = written ? std::string(reinterpret_cast<const char*>(buffer), size) : std::string();
     std::free(buffer);

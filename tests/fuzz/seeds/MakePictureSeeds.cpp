@@ -18,33 +18,33 @@ void Write(const std::filesystem::path& folder, const std::string& name, char se
     std::ofstream(folder / name, std::ios::binary).write(seed.data(), std::streamsize(seed.size()));
 }
 
-fixtures::JpegSpec Jpeg(J_COLOR_SPACE input, bool progressive)
+fixtures::JpegImage Jpeg(J_COLOR_SPACE input, bool progressive)
 {
-    fixtures::JpegSpec spec;
-    spec.width = 13;
-    spec.height = 9;
-    spec.input = input;
-    spec.progressive = progressive;
-    for (int i = 0; i < 13 * 9 * spec.Components(); ++i)
-        spec.pixels.push_back(std::uint8_t(i * 37));
-    return spec;
+    fixtures::JpegImage image;
+    image.width = 13;
+    image.height = 9;
+    image.input = input;
+    image.progressive = progressive;
+    for (int i = 0; i < 13 * 9 * image.Components(); ++i)
+        image.pixels.push_back(std::uint8_t(i * 37));
+    return image;
 }
 
-fixtures::PngSpec Png(int colorType, int bitDepth, bool interlaced)
+fixtures::PngImage Png(int colorType, int bitDepth, bool interlaced)
 {
-    fixtures::PngSpec spec;
-    spec.width = 11;
-    spec.height = 9;
-    spec.colorType = colorType;
-    spec.bitDepth = bitDepth;
-    spec.interlaced = interlaced;
+    fixtures::PngImage image;
+    image.width = 11;
+    image.height = 9;
+    image.colorType = colorType;
+    image.bitDepth = bitDepth;
+    image.interlaced = interlaced;
     if (colorType == PNG_COLOR_TYPE_PALETTE) {
-        spec.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
-        spec.paletteAlpha = {255, 0, 128};
+        image.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+        image.paletteAlpha = {255, 0, 128};
     }
-    for (std::size_t i = 0; i < spec.RowBytes() * 9; ++i)
-        spec.pixels.push_back(colorType == PNG_COLOR_TYPE_PALETTE ? std::uint8_t(i % 4) : std::uint8_t(i * 29));
-    return spec;
+    for (std::size_t i = 0; i < image.RowBytes() * 9; ++i)
+        image.pixels.push_back(colorType == PNG_COLOR_TYPE_PALETTE ? std::uint8_t(i % 4) : std::uint8_t(i * 29));
+    return image;
 }
 
 }  // namespace
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     Write(folder, "baseline.jpg", 0, fixtures::WriteJpeg(Jpeg(JCS_RGB, false)));
     Write(folder, "progressive.jpg", 0, fixtures::WriteJpeg(Jpeg(JCS_RGB, true)));
     Write(folder, "grey.jpg", 0, fixtures::WriteJpeg(Jpeg(JCS_GRAYSCALE, false)));
-    fixtures::JpegSpec ycck = Jpeg(JCS_CMYK, false);
+    fixtures::JpegImage ycck = Jpeg(JCS_CMYK, false);
     ycck.stored = JCS_YCCK;
     Write(folder, "ycck.jpg", 0, fixtures::WriteJpeg(ycck));
     Write(folder, "palette-alpha.png", 1, fixtures::WritePng(Png(PNG_COLOR_TYPE_PALETTE, 8, false)));
