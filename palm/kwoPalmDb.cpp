@@ -1,15 +1,19 @@
 #include "palm/kwoPalmDb.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
+#include "platform/Files.h"
 #include "platform/Translation.h"
 
 namespace palm {
@@ -206,9 +210,10 @@ TkwoPalmDbFile::TkwoPalmDbFile(std::string fileName, std::uint8_t openMode)
 
 TkwoPalmDbFile::~TkwoPalmDbFile() {
     try {
-        Commit();
+        // Writing an unchanged database again could only lose the file that was just saved.
+        if (OpenMode != 0 && !(written_ && Digest(Head()) == writtenDigest_)) WriteToFile();
     } catch (...) {
-        // Destructors never throw; the explicit Commit before reported the same failure.
+        // Destructors never throw; an explicit Commit reports the same failure.
     }
 }
 
@@ -242,12 +247,11 @@ void TkwoPalmDbFile::Commit() {
     if (OpenMode != 0) WriteToFile();
 }
 
-void TkwoPalmDbFile::WriteToFile() {
+std::vector<std::uint8_t> TkwoPalmDbFile::Head() const {
     const std::int32_t n = RecordCount();
     if (n > PdbMaxRecords)
         throw EPDBError(Format(Resource("A PDB file holds at most 65535 records, not %s"), {std::to_string(n)}));
 
-    // Everything that can fail on the content is settled before the file is touched.
     TPdbHeader header;
     header.Name = Name;
     header.Attributes = Attributes;
@@ -286,35 +290,63 @@ void TkwoPalmDbFile::WriteToFile() {
         entry.WriteTo(head.data() + PdbHeaderSize + static_cast<size_t>(i) * PdbRecordEntrySize);
     }
     if (offset > kMaxFileSize) throw EPDBError(Resource("A PDB file must stay below 4 GiB"));
+    return head;
+}
 
-    std::FILE* file = std::fopen(FileName.c_str(), "wb");
-    if (file == nullptr)
-        throw platform::EFileError(Format(Resource("Cannot create file \"%s\". %s"), {FileName, std::strerror(errno)}));
-    bool ok = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+std::uint64_t TkwoPalmDbFile::Digest(const std::vector<std::uint8_t>& head) const {
+    std::uint64_t digest = 0xcbf29ce484222325u;
+    auto mix = [&](const void* bytes, size_t size) {
+        const std::uint64_t part = std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
+        digest ^= part + 0x9e3779b97f4a7c15u + (digest << 6) + (digest >> 2);
+        digest ^= size * 0xff51afd7ed558ccdu;
+    };
+    mix(FileName.data(), FileName.size());
+    mix(head.data(), head.size());
+    mix(AppInfo.Memory(), static_cast<size_t>(AppInfo.Size()));
+    mix(SortInfo.Memory(), static_cast<size_t>(SortInfo.Size()));
+    for (const TkwoPdbRecord& record : Records)
+        if (record.Data != nullptr && record.Size > 0) mix(record.Data.get(), static_cast<size_t>(record.Size));
+    return digest;
+}
+
+void TkwoPalmDbFile::WriteToFile() {
+    written_ = false;
+    // Everything that can fail on the content is settled before the file is touched.
+    const std::vector<std::uint8_t> head = Head();
+
+    platform::FileReplacement file(FileName);
+    if (const int error = file.Open(); error != 0)
+        throw platform::EFileError(
+            Format(Resource("Cannot create file \"%s\". %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
+    file.Write(head.data(), head.size());
     auto put = [&](const std::uint8_t* bytes, std::int32_t size) {
-        if (ok && size > 0) ok = std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+        if (size > 0) file.Write(bytes, static_cast<size_t>(size));
     };
     put(AppInfo.Memory(), AppInfo.Size());
     put(SortInfo.Memory(), SortInfo.Size());
     for (const TkwoPdbRecord& record : Records)
         if (record.Data != nullptr) put(record.Data.get(), record.Size);
-    const int writeError = ok ? 0 : errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!ok || !closed) {
-        const int error = ok ? errno : writeError;
-        // No incomplete database left behind; a device or pipe is not ours to remove.
-        struct stat info {};
-        if (stat(FileName.c_str(), &info) == 0 && S_ISREG(info.st_mode)) std::remove(FileName.c_str());
-        throw platform::EFileError(Format(Resource("Cannot write file \"%s\". %s"), {FileName, std::strerror(error)}));
-    }
+    // A write that fails leaves the file that was there before, whole.
+    if (const int error = file.Commit(); error != 0)
+        throw platform::EFileError(
+            Format(Resource("Cannot write file \"%s\". %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
+    writtenDigest_ = Digest(head);
+    written_ = true;
 }
 
 void TkwoPalmDbFile::ReadFromFile() {
-    std::FILE* file = std::fopen(FileName.c_str(), "rb");
-    if (file == nullptr) RaiseUnreadable(FileName, std::strerror(errno));
+    // The type is checked before anything waits on the file: a FIFO would block the reader.
+    int openError = 0;
+    const int fd = platform::OpenRegularFile(FileName, openError);
+    if (fd < 0) RaiseUnreadable(FileName, platform::FileErrorText(openError).c_str());
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) {
+        close(fd);
+        RaiseUnreadable(FileName, std::strerror(errno));
+    }
     FileCloser closer{file};
     struct stat info {};
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) RaiseUnreadable(FileName, "it is not a regular file");
+    if (fstat(fileno(file), &info) != 0) RaiseUnreadable(FileName, std::strerror(errno));
     const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
 
     // Reads exactly size bytes at offset; a file that changed under the reader counts as truncated.

@@ -102,7 +102,9 @@ public:
     // OpenMode 0 reads the database from fileName at once (raising EPDBError for a file it cannot
     // take) and never writes it; any other mode starts empty and writes the file at each Commit.
     TkwoPalmDbFile(std::string fileName, std::uint8_t openMode);
-    // Commits once more (a failure then is dropped: the explicit Commit already reported it).
+    // Commits once more unless the file already holds exactly this content from an earlier Commit,
+    // so a saved file is not put at risk by a second write; a failure here is dropped (an explicit
+    // Commit reports it).
     virtual ~TkwoPalmDbFile();
     TkwoPalmDbFile(const TkwoPalmDbFile&) = delete;
     TkwoPalmDbFile& operator=(const TkwoPalmDbFile&) = delete;
@@ -134,14 +136,23 @@ public:
     void SetRecord(std::int32_t index, std::uint8_t attributes, std::uint32_t uniqueID, std::int8_t category,
                    const void* data, std::int32_t size);
 
-    // Writes the whole database to FileName unless OpenMode is 0. Raises EPDBError for a date before
-    // 1970, more than 65535 records or a file of 4 GiB or more (the file is then left untouched),
-    // and platform::EFileError when the file cannot be created or fully written.
+    // Writes the whole database to FileName unless OpenMode is 0. The new file is written beside
+    // the old one and renamed over it, so a failed write leaves the file that was there as it was.
+    // Raises EPDBError for a date before 1970, more than 65535 records or a file of 4 GiB or more,
+    // and platform::EFileError when FileName is not a regular file or the file cannot be written.
     void Commit();
 
 private:
     void ReadFromFile();
     void WriteToFile();
+    // The header, record list and the two zero bytes for the current content; raises EPDBError
+    // for what the file cannot store.
+    std::vector<std::uint8_t> Head() const;
+    // A digest of the file name and of every byte the file gets from head and the content.
+    std::uint64_t Digest(const std::vector<std::uint8_t>& head) const;
+
+    bool written_ = false;  // the last write succeeded, with writtenDigest_
+    std::uint64_t writtenDigest_ = 0;
 };
 
 }  // namespace palm

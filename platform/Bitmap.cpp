@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include <sys/mman.h>
 
 #include "platform/Exception.h"
 
@@ -12,17 +17,33 @@ namespace platform {
 namespace {
 
 // Remembers the nearest palette entry of recent colours: a photograph turned to 8 bits would
-// otherwise search the 256 entries once for every pixel.
+// otherwise search the 256 entries once for every pixel. Entries that repeat an earlier one are
+// never nearest (the first wins a tie) and are not searched; on the ramp of 256 greys the nearest
+// grey is the mean of the three channels, rounded (a third never ties).
 class NearestIndexCache {
 public:
-    explicit NearestIndexCache(const Palette& palette) : palette_(palette) {}
+    explicit NearestIndexCache(const Palette& palette)
+    {
+        greyRamp_ = palette.size() == 256;
+        for (std::size_t i = 0; i < palette.size(); ++i) {
+            const PaletteEntry& e = palette[i];
+            greyRamp_ = greyRamp_ && e.red == i && e.green == i && e.blue == i;
+            if (std::find(distinct_.begin(), distinct_.end(), e) == distinct_.end()) {
+                distinct_.push_back(e);
+                indices_.push_back(int(i));
+            }
+        }
+    }
 
     int IndexOf(Color color)
     {
+        if (greyRamp_)
+            return int((unsigned(RedOf(color)) + GreenOf(color) + BlueOf(color) + 1) / 3);
         Slot& slot = slots_[((color & 0xFFFFFF) * 2654435761u) >> (32 - CacheBits)];
         if (slot.used && slot.color == color)
             return slot.index;
-        slot = {color, NearestPaletteIndex(palette_, color), true};
+        const int nearest = distinct_.empty() ? 0 : indices_[std::size_t(NearestPaletteIndex(distinct_, color))];
+        slot = {color, nearest, true};
         return slot.index;
     }
 
@@ -33,7 +54,9 @@ private:
         int index = 0;
         bool used = false;
     };
-    const Palette& palette_;
+    bool greyRamp_ = false;
+    Palette distinct_;
+    std::vector<int> indices_;
     std::array<Slot, 1 << CacheBits> slots_{};
 };
 
@@ -198,6 +221,49 @@ int NearestPaletteIndex(const Palette& palette, Color color)
     return best;
 }
 
+namespace {
+
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
+// Large buffers are mapped by themselves, so that freeing one always returns it to the system:
+// from the heap, a freed photo would stay resident beside the next one.
+bool IsMapped(std::size_t bytes) { return bytes >= 2 * HugePage; }
+std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
+
+}  // namespace
+
+void* AllocatePixelMemory(std::size_t bytes)
+{
+    if (!IsMapped(bytes)) {
+        void* memory = std::malloc(bytes ? bytes : 1);
+        if (!memory)
+            throw std::bad_alloc();
+        return memory;
+    }
+    // Mapped with a huge page of slack, then cut to a huge-page boundary at both ends.
+    const std::size_t size = MappedSize(bytes);
+    void* mapped = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + HugePage - 1) / HugePage * HugePage;
+    if (aligned > start)
+        munmap(mapped, aligned - start);
+    if (aligned + size < start + size + HugePage)
+        munmap(reinterpret_cast<void*>(aligned + size), start + size + HugePage - aligned - size);
+    // Only advice: where the system has no huge pages to give, ordinary ones serve.
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept
+{
+    if (!IsMapped(bytes))
+        std::free(memory);
+    else if (memory)
+        munmap(memory, MappedSize(bytes));
+}
+
 std::size_t CheckedRowBytes(int width, PixelFormat format)
 {
     if (width < 0 || width > MaxBitmapSide)
@@ -211,7 +277,7 @@ std::size_t CheckedImageBytes(int width, int height, PixelFormat format)
     const std::size_t rowBytes = CheckedRowBytes(width, format);
     if (height < 0 || height > MaxBitmapSide)
         throw EInvalidGraphic("Invalid bitmap height " + std::to_string(height));
-    const std::size_t bytes = rowBytes * std::size_t(height);  // at most 2^17 * 2^15: no overflow
+    const std::size_t bytes = rowBytes * std::size_t(height);  // at most 2^18 * 2^16: no overflow
     if (bytes > MaxImageBytes)
         throw EInvalidGraphic("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height));
     return bytes;
@@ -306,7 +372,7 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format)
 {
     const std::size_t bytes = CheckedImageBytes(width, height, format);
     const std::size_t rowBytes = CheckedRowBytes(width, format);
-    std::vector<std::uint8_t> pixels(bytes, 0);
+    PixelBuffer pixels(bytes, 0);
     const unsigned white =
         IsPaletteFormat(format) ? unsigned(NearestPaletteIndex(palette_, ColorWhite)) : ColorWhite;
     for (int y = 0; y < height; ++y)
@@ -360,7 +426,7 @@ void Bitmap::SetPixelFormat(PixelFormat format)
                          ? FittedPalette(current, format)
                          : DefaultPalette(format);
 
-    std::vector<std::uint8_t> pixels(bytes, 0);
+    PixelBuffer pixels(bytes, 0);
     NearestIndexCache nearest(newPalette);
     for (int y = 0; y < height_; ++y) {
         const std::uint8_t* from = pixels_.data() + std::size_t(rowBytes_) * std::size_t(y);

@@ -54,11 +54,31 @@ bool IsPaletteFormat(PixelFormat format);
 int PaletteSize(PixelFormat format);
 Palette DefaultPalette(PixelFormat format);
 
-// Largest width and height a bitmap may have, and the largest pixel buffer.
-constexpr int MaxBitmapSide = 1 << 15;
+// Largest width and height a bitmap may have (a panorama or a one-row strip may be long), and the
+// largest pixel buffer: memory is bounded by the bytes of a picture, not by the length of a side.
+constexpr int MaxBitmapSide = 65535;
 constexpr std::size_t MaxImageBytes = std::size_t(1) << 30;
 
 class Bitmap;
+
+// Pixel memory of a bitmap. A photograph's buffer is tens of megabytes touched once; in small pages
+// the first touch costs more than decoding the picture, so large buffers are mapped as huge pages
+// of their own (and unmapped when freed). FreePixelMemory takes the size that was allocated.
+void* AllocatePixelMemory(std::size_t bytes);
+void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+};
+using PixelBuffer = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 // The drawing surface of a bitmap: brush colour, filling and drawing other bitmaps.
 class Canvas {
@@ -149,7 +169,7 @@ private:
     PixelFormat format_ = PixelFormat::Bits24;
     int rowBytes_ = 0;
     Palette palette_;
-    std::vector<std::uint8_t> pixels_;
+    PixelBuffer pixels_;
     Canvas canvas_{*this};
 };
 

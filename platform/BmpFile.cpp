@@ -3,11 +3,9 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -344,6 +342,22 @@ void PutU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t va
         out[offset + std::size_t(i)] = std::uint8_t(value >> (8 * i));
 }
 
+// A compressed picture must not claim more pixels than its data can plausibly cover, so that a
+// tiny file cannot make the reader allocate and clear a huge bitmap. One 2-byte run codes at most
+// 255 pixels, so real data stays below 128 pixels a byte; twice that leaves room for rows ended
+// early and moves. Small pictures are always taken, whatever their data.
+constexpr std::uint64_t RlePixelsPerByte = 256;
+constexpr std::uint64_t RleFreePixels = std::uint64_t(1) << 20;
+
+void CheckRleArea(const Bytes& file, const BmpInfo& info)
+{
+    const std::uint64_t dataBytes = file.Size() - info.pixelOffset;
+    const std::uint64_t area = std::uint64_t(info.width) * std::uint64_t(info.height);
+    if (area > RleFreePixels && area > RlePixelsPerByte * dataBytes)
+        Invalid("RLE data of " + std::to_string(dataBytes) + " bytes cannot fill " + std::to_string(info.width) +
+                " x " + std::to_string(info.height) + " pixels");
+}
+
 }  // namespace
 
 Bitmap ReadBmp(const std::uint8_t* data, std::size_t size)
@@ -353,7 +367,10 @@ Bitmap ReadBmp(const std::uint8_t* data, std::size_t size)
     const PixelFormat format = FormatOf(info.bitCount);
     CheckedImageBytes(info.width, info.height, format);
     const bool rle = info.compression == Compression::Rle4 || info.compression == Compression::Rle8;
-    if (!rle)  // before anything is allocated for a picture the file cannot hold
+    // Before anything is allocated for a picture the file cannot hold.
+    if (rle)
+        CheckRleArea(file, info);
+    else
         file.At(info.pixelOffset, FileRowBytes(info) * std::size_t(info.height), "pixel data");
 
     Bitmap bitmap(0, 0, format);
@@ -371,21 +388,13 @@ Bitmap ReadBmp(const std::vector<std::uint8_t>& data) { return ReadBmp(data.data
 
 Bitmap LoadBmpFile(const std::string& path)
 {
-    std::error_code error;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error))
-        in.open(path, std::ios::binary);
-    if (!in.is_open())
-        throw EFileError("Cannot open file " + path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
+    std::vector<std::uint8_t> data;
     // The largest picture plus its headers; anything longer is not a bitmap worth reading.
-    if (length < 0 || std::uint64_t(length) > MaxImageBytes + (std::size_t(1) << 20))
+    const int error = ReadRegularFile(path, data, MaxImageBytes + (std::size_t(1) << 20));
+    if (error == FileTooLarge)
         throw EInvalidGraphic("Invalid BMP: file too large");
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
-    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), length))
-        throw EFileError("Cannot read file " + path);
+    if (error != 0)
+        throw EFileError("Cannot open file " + path);
     return ReadBmp(data);
 }
 
@@ -435,15 +444,10 @@ std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap)
 void SaveBmpFile(const Bitmap& bitmap, const std::string& path)
 {
     const std::vector<std::uint8_t> data = WriteBmp(bitmap);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    // Written beside and renamed over: a failed write leaves what was there, and a name that is
+    // not a regular file (a FIFO, a device, a link to one) is refused, never opened or removed.
+    if (ReplaceFile(path, data.data(), data.size()) != 0)
         throw EFileError("Unable to write to " + path);
-    out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-    out.close();
-    if (out.fail()) {
-        std::remove(path.c_str());  // ours: opened and truncated above
-        throw EFileError("Unable to write to " + path);
-    }
 }
 
 void Bitmap::LoadFromFile(const std::string& path) { TakeOver(LoadBmpFile(path)); }

@@ -10,6 +10,8 @@
 // file's colour table as palette (padded with black), 24 and 32 bits as they are; 16 bits has no
 // format of its own and loads as 24 bits. Pixels that an RLE picture skips take palette index 0.
 // Anything malformed raises EInvalidGraphic naming what is wrong; nothing outside the data is read.
+// A compressed picture larger than a megapixel must come with data that could cover it (at most 256
+// pixels a byte), so a tiny file cannot claim a huge picture.
 //
 // Writing stores the bitmap's own format with a BITMAPINFOHEADER, bottom-up and uncompressed, the
 // palette formats with their full colour table.
@@ -81,11 +83,13 @@ constexpr std::uint32_t BitFields = 3;
 
 Bitmap ReadBmp(const std::uint8_t* data, std::size_t size);
 Bitmap ReadBmp(const std::vector<std::uint8_t>& data);
-// Throws EFileError when the file cannot be read, EInvalidGraphic when it is no valid BMP.
+// Throws EFileError when the file cannot be read or is not a regular file (a FIFO is not waited
+// on), EInvalidGraphic when it is no valid BMP.
 Bitmap LoadBmpFile(const std::string& path);
 
 std::vector<std::uint8_t> WriteBmp(const Bitmap& bitmap);
-// Throws EFileError("Unable to write to <path>"); no partial file is left behind.
+// Writes beside the file and renames over it. Throws EFileError("Unable to write to <path>") when
+// path is not a regular file (nothing is then touched) or the write fails (the old file stays).
 void SaveBmpFile(const Bitmap& bitmap, const std::string& path);
 
 }  // namespace platform

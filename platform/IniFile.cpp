@@ -1,17 +1,13 @@
 #include "platform/IniFile.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <sstream>
-#include <system_error>
+#include <cstdint>
 #include <vector>
 
-#include <unistd.h>
-
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/Translation.h"
 
 namespace platform {
@@ -42,12 +38,13 @@ bool SameName(const std::string& a, const std::string& b) {
 // A line break inside a name or value would split the entry into two lines.
 std::string OneLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
 
-bool ReadFile(const std::string& path, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
+constexpr std::uint64_t MaxIniFileSize = 16u << 20;
+
+// Only a regular file: a FIFO in its place would block the reader.
+bool ReadFile(const std::string& path, std::string& data) { return ReadRegularFile(path, data, MaxIniFileSize) == 0; }
+
+// Section and key names as both reading and writing take them: one line, trimmed of blanks.
+std::string Name(const std::string& text) { return Trim(OneLine(Trim(text))); }
 
 std::vector<Line> SplitLines(const std::string& data) {
     std::vector<Line> lines;
@@ -124,34 +121,30 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
     std::string data;
     if (!ReadFile(path_, data)) return defaultValue;
     const std::vector<Line> lines = SplitLines(data);
-    const int header = FindSection(lines, section);
+    const std::string sectionName = Name(section);
+    const std::string keyName = Name(key);
+    const int header = FindSection(lines, sectionName);
     if (header < 0) return defaultValue;
     for (size_t i = static_cast<size_t>(header) + 1; i < lines.size() && !IsSection(lines[i]); ++i) {
         std::string name, value;
-        if (KeyValue(lines[i].text, name, value) && SameName(name, key)) return value;
+        if (KeyValue(lines[i].text, name, value) && SameName(name, keyName)) return value;
     }
     return defaultValue;
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    const std::string sectionName = OneLine(Trim(section));
-    const std::string keyName = OneLine(Trim(key));
+    const std::string sectionName = Name(section);
+    const std::string keyName = Name(key);
     const std::string newValue = OneLine(value);
 
-    namespace fs = std::filesystem;
-    // A link is followed, so the file it names is changed and the link stays.
-    fs::path target(path_);
-    std::error_code error;
-    if (fs::is_symlink(target, error)) {
-        fs::path resolved = fs::weakly_canonical(target, error);
-        if (!error) target = resolved;
-    }
-    const fs::file_status status = fs::status(target, error);
-    const bool exists = fs::exists(status);
+    // The file as it is; a name taken by anything else than a regular file is left alone.
+    struct stat info {};
+    const bool exists = stat(path_.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) throw EFileError(WriteError(path_));
 
     std::string data;
     // A missing file starts empty; one that exists but cannot be read would lose its other keys.
-    if (!ReadFile(target.string(), data) && exists) throw EFileError(WriteError(path_));
+    if (!ReadFile(path_, data) && exists) throw EFileError(WriteError(path_));
     std::vector<Line> lines = SplitLines(data);
     const std::string eol = !lines.empty() && !lines.front().end.empty() ? lines.front().end : "\r\n";
 
@@ -183,26 +176,9 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     std::string out;
     for (const Line& line : lines) out += line.text + line.end;
 
-    // Written beside the file and renamed over it, so a failed write leaves the old file whole;
-    // the new file keeps the old one's permissions.
-    const std::string temporary = target.string() + ".tmp" + std::to_string(::getpid());
-    bool written = false;
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(out.data(), static_cast<std::streamsize>(out.size()));
-            file.close();
-            written = !file.fail();
-        }
-    }
-    if (written && exists) {
-        fs::permissions(temporary, status.permissions(), error);
-        written = !error;
-    }
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        throw EFileError(WriteError(path_));
-    }
+    // Written beside the file and renamed over it, so a failed write leaves the old file whole; a
+    // link keeps naming the rewritten file, which keeps its permissions.
+    if (ReplaceFile(path_, out.data(), out.size()) != 0) throw EFileError(WriteError(path_));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // A Windows-style ini file: "[section]" lines and "key=value" lines, section and key names
-// compared without regard to case, names and values trimmed of blanks. The file is read at
+// compared without regard to case, names and values trimmed of blanks (a name also ends at a line
+// break), alike for reading and writing. Only a regular file is read or replaced. The file is read at
 // every call and rewritten at once by every write, so nothing is held between calls.
 #include <string>
 

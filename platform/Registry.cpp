@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <unordered_map>
 #include <utility>
+
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -96,34 +98,44 @@ bool ParseValue(const std::string& line, Registry::Value& value) {
     return false;
 }
 
+constexpr std::uint64_t MaxRegistryFileSize = 64u << 20;
+
+// One pass over the file: keys and value names are looked up in hash maps, so the time grows with
+// the file's length, not with its square.
 std::vector<Registry::Key> ReadFile(const std::string& path, bool& exists) {
     std::vector<Registry::Key> keys;
-    std::ifstream in(path, std::ios::binary);
-    exists = static_cast<bool>(in);
-    std::string line;
+    std::string data;
+    exists = ReadRegularFile(path, data, MaxRegistryFileSize) == 0;
+    if (!exists) return keys;
+    std::unordered_map<std::string, size_t> keyIndex;                  // lowercased path -> keys
+    std::vector<std::unordered_map<std::string, size_t>> valueIndex;  // per key: lowercased name -> values
     size_t current = 0;  // the key the value lines belong to; none while it equals keys.size()
-    while (std::getline(in, line)) {
-        line = Trim(line);
+    for (size_t start = 0; start < data.size();) {
+        size_t end = data.find('\n', start);
+        if (end == std::string::npos) end = data.size();
+        const std::string line = Trim(data.substr(start, end - start));
+        start = end + 1;
         if (line.empty() || line[0] == ';' || line[0] == '#') continue;
         if (line[0] == '[') {
             if (line.back() != ']') continue;
             // A key named again, in any letter case, goes on with the values it has, as on import.
             const std::string name = NormalizeKey(line.substr(1, line.size() - 2));
-            for (current = 0; current < keys.size() && !SameName(keys[current].path, name); ++current) {
+            const auto [at, added] = keyIndex.emplace(Lower(name), keys.size());
+            if (added) {
+                keys.push_back({name, {}});
+                valueIndex.emplace_back();
             }
-            if (current == keys.size()) keys.push_back({name, {}});
+            current = at->second;
             continue;
         }
         Registry::Value value;
         if (current == keys.size() || !ParseValue(line, value)) continue;
         auto& values = keys[current].values;
-        bool replaced = false;
-        for (auto& existing : values)
-            if (SameName(existing.name, value.name)) {
-                existing = value;  // a later line wins, as on import
-                replaced = true;
-            }
-        if (!replaced) values.push_back(value);
+        const auto [at, added] = valueIndex[current].emplace(Lower(value.name), values.size());
+        if (added)
+            values.push_back(value);
+        else
+            values[at->second] = value;  // a later line wins, as on import
     }
     return keys;
 }
@@ -148,36 +160,16 @@ void WriteFile(const std::string& path, const std::vector<Registry::Key>& keys) 
     const auto parent = std::filesystem::path(path).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ignored);
     // Written beside and renamed, so a failed write leaves the old file whole.
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        const std::string text = out.str();
-        file.write(text.data(), static_cast<std::streamsize>(text.size()));
-        file.close();
-        if (!file) {
-            std::filesystem::remove(temporary, ignored);
-            throw EFileError("Unable to write to " + path);
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::filesystem::remove(temporary, ignored);
-        throw EFileError("Unable to write to " + path);
-    }
+    const std::string text = out.str();
+    if (ReplaceFile(path, text.data(), text.size()) != 0) throw EFileError("Unable to write to " + path);
 }
 
 }  // namespace
 
 std::string RegistryFilePath() {
     if (const char* file = std::getenv("KWOX_REGISTRY_FILE"); file != nullptr && *file != '\0') return file;
-    std::string config;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-        config = xdg;
-    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        config = std::string(home) + "/.config";
-    } else {
-        config = ".config";
-    }
-    return config + "/ebook-tools/registry";
+    const std::string config = UserConfigFolder();
+    return config.empty() ? std::string() : config + "/ebook-tools/registry";
 }
 
 Registry::Registry(RegistryRoot root) : root_(root) {}

@@ -25,8 +25,9 @@ public:
 enum class RegistryRoot { CurrentUser, LocalMachine };
 enum class RegistryDataType { Unknown, String, Integer };
 
-// The file in use: $KWOX_REGISTRY_FILE when set and not empty, else
-// $XDG_CONFIG_HOME/ebook-tools/registry, else ~/.config/ebook-tools/registry.
+// The file in use: $KWOX_REGISTRY_FILE when set and not empty, else "ebook-tools/registry" in the
+// user's configuration folder (UserConfigFolder: XDG_CONFIG_HOME, HOME, the passwd entry); empty
+// when there is none, so the current directory is never used. Only a regular file is read.
 std::string RegistryFilePath();
 
 class Registry {

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 namespace platform {
 
@@ -87,12 +85,12 @@ std::vector<std::string> StringList::Strings() const
 
 void StringList::SaveToFile(const std::string& path) const
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string text;
     for (const Entry& entry : entries_)
-        out << entry.text << "\r\n";
-    out.flush();
-    if (!out)
-        throw EFileError("Cannot write \"" + path + "\": " + std::strerror(errno));
+        text += entry.text + "\r\n";
+    // Written beside and renamed over; a FIFO or device under the name is refused, not written to.
+    if (const int error = ReplaceFile(path, text.data(), text.size()); error != 0)
+        throw EFileError("Cannot write \"" + path + "\": " + FileErrorText(error));
 }
 
 }  // namespace platform

@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include "platform/Files.h"
 
 namespace platform {
 namespace {
@@ -29,19 +30,7 @@ SmoothingState& State()
     return state;
 }
 
-std::string SettingsPath()
-{
-    if (const char* file = std::getenv("KWOX_SMOOTHING_FILE"); file && *file)
-        return file;
-    std::string folder;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config)
-        folder = config;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        folder = std::string(home) + "/.config";
-    else
-        return {};
-    return folder + "/ebook-tools/fontsmoothing";
-}
+std::string SettingsPath() { return FontSmoothingFilePath(); }
 
 bool ParseSmallNumber(const std::string& text, unsigned& value)
 {
@@ -66,13 +55,9 @@ void Load(SmoothingState& state)
     const std::string path = SettingsPath();
     if (path.empty())
         return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return;
-    std::string content(MaxSettingsBytes + 1, '\0');
-    in.read(content.data(), std::streamsize(content.size()));
-    content.resize(std::size_t(in.gcount()));
-    if (content.size() > MaxSettingsBytes)
+    std::string content;
+    // Only a regular file: a FIFO there would block the start-up.
+    if (ReadRegularFile(path, content, MaxSettingsBytes) != 0)
         return;
     std::istringstream lines(content);
     std::string line;
@@ -109,25 +94,21 @@ bool Save(const SmoothingState& state)
     const std::filesystem::path target(path);
     if (target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), error);
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << SmoothingKey << '=' << (state.enabled ? 1 : 0) << '\n' << TypeKey << '=' << state.type << '\n';
-        out.flush();
-        if (!out) {
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
-    }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    std::ostringstream out;
+    out << SmoothingKey << '=' << (state.enabled ? 1 : 0) << '\n' << TypeKey << '=' << state.type << '\n';
+    const std::string text = out.str();
+    return ReplaceFile(path, text.data(), text.size()) == 0;
 }
 
 }  // namespace
+
+std::string FontSmoothingFilePath()
+{
+    if (const char* file = std::getenv("KWOX_SMOOTHING_FILE"); file && *file)
+        return file;
+    const std::string folder = UserConfigFolder();
+    return folder.empty() ? std::string() : folder + "/ebook-tools/fontsmoothing";
+}
 
 int SystemParametersInfoA(unsigned uiAction, unsigned uiParam, void* pvParam, unsigned fWinIni)
 {

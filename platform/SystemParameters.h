@@ -3,6 +3,7 @@
 // "to the user profile" persist in a small settings file (fontsmoothing in the user's configuration
 // folder, or the file named by KWOX_SMOOTHING_FILE), from which they start. With no file, smoothing
 // is on with the ClearType type, as on a fresh system.
+#include <string>
 
 namespace platform {
 
@@ -18,6 +19,10 @@ int SystemParametersInfoA(unsigned uiAction, unsigned uiParam, void* pvParam, un
 // The values the font engine renders with (read without touching the settings file again).
 bool FontSmoothingEnabled();
 unsigned FontSmoothingType();
+
+// The settings file: $KWOX_SMOOTHING_FILE when set, else "ebook-tools/fontsmoothing" in the user's
+// configuration folder (UserConfigFolder); empty when there is none, and nothing then persists.
+std::string FontSmoothingFilePath();
 
 // Forgets the process values and starts again from the settings file (for a changed file path).
 void ReloadFontSmoothingSettings();

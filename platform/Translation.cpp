@@ -15,6 +15,7 @@
 #include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/message.hpp>
 
+#include "platform/Files.h"
 #include "platform/Process.h"
 
 namespace platform {
@@ -47,41 +48,14 @@ std::string LanguageFromEnvironment() {
     return "en";
 }
 
-// Reads a .mo file for the catalogue loader, checked as outside data: every string of both
-// tables lies inside the file and ends in its zero. A file that fails the checks reads as
-// missing, so its texts stay untranslated. The hash table is dropped (its size set to 0): the
-// loader then indexes the strings itself and never follows the file's probe sequence.
+constexpr std::uintmax_t MaxCatalogueSize = 64u << 20;
+
+// Reads a .mo file for the catalogue loader, only when it is a regular file and passes the checks
+// of CheckedCatalogue; a file that fails them reads as missing, so its texts stay untranslated.
 std::vector<char> ReadCatalogue(const std::string& fileName, const std::string& /*encoding*/) {
-    constexpr std::uintmax_t MaxCatalogueSize = 64u << 20;
-    constexpr size_t HeaderSize = 28;  // magic, revision, count, two table offsets, hash size, hash offset
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(fileName, error);
-    if (error || size < HeaderSize || size > MaxCatalogueSize) return {};
-    std::vector<char> data(static_cast<size_t>(size));
-    {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in.read(data.data(), static_cast<std::streamsize>(data.size()))) return {};
-    }
-    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at])); };
-    const uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    const bool littleEndian = magic == 0x950412de;
-    if (!littleEndian && magic != 0xde120495) return {};
-    const auto word = [&](size_t at) {
-        return littleEndian ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
-                            : byte(at + 3) | byte(at + 2) << 8 | byte(at + 1) << 16 | byte(at) << 24;
-    };
-    const uint64_t count = word(8);
-    for (size_t table : {size_t{12}, size_t{16}}) {
-        const uint64_t offset = word(table);
-        if (offset + count * 8 > size) return {};
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint64_t length = word(static_cast<size_t>(offset + i * 8));
-            const uint64_t start = word(static_cast<size_t>(offset + i * 8 + 4));
-            if (start + length >= size || data[static_cast<size_t>(start + length)] != '\0') return {};
-        }
-    }
-    std::fill(data.begin() + 20, data.begin() + 24, '\0');
-    return data;
+    std::string bytes;
+    if (ReadRegularFile(fileName, bytes, MaxCatalogueSize) != 0) return {};
+    return CheckedCatalogue(std::vector<char>(bytes.begin(), bytes.end()));
 }
 
 bool HoldsCatalogue(const fs::path& languageFolder, const std::string& domain) {
@@ -176,6 +150,56 @@ State& GetState() {
 }
 
 }  // namespace
+
+std::vector<char> CheckedCatalogue(std::vector<char> data) {
+    constexpr size_t HeaderSize = 28;  // magic, revision, count, two table offsets, hash size, hash offset
+    // No real Plural-Forms expression comes near these; the loader's parser recurses on each level.
+    constexpr size_t MaxPluralLength = 256;
+    constexpr int MaxPluralDepth = 8;
+    // The loader copies each string once per entry that points at it: real files store each string once.
+    constexpr uint64_t MaxStringBytesPerFileByte = 4;
+    const uint64_t size = data.size();
+    if (size < HeaderSize || size > MaxCatalogueSize) return {};
+    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at])); };
+    const uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    const bool littleEndian = magic == 0x950412de;
+    if (!littleEndian && magic != 0xde120495) return {};
+    const auto word = [&](size_t at) {
+        return littleEndian ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
+                            : byte(at + 3) | byte(at + 2) << 8 | byte(at + 1) << 16 | byte(at) << 24;
+    };
+    const uint64_t count = word(8);
+    if (count == 0) return {};  // the loader takes entry 0 as the header, without looking at the count
+    uint64_t stringBytes = 0;
+    for (size_t table : {size_t{12}, size_t{16}}) {
+        const uint64_t offset = word(table);
+        if (offset + count * 8 > size) return {};
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint64_t length = word(static_cast<size_t>(offset + i * 8));
+            const uint64_t start = word(static_cast<size_t>(offset + i * 8 + 4));
+            if (start + length >= size || data[static_cast<size_t>(start + length)] != '\0') return {};
+            stringBytes += length + 1;
+        }
+    }
+    if (stringBytes > MaxStringBytesPerFileByte * size) return {};
+
+    // The header is the text of entry 0's translation up to its first zero, as the loader reads it;
+    // every "plural=" in it is checked, up to the first line end or semicolon.
+    const size_t headerStart = word(static_cast<size_t>(word(16)) + 4);
+    const std::string header(data.data() + headerStart);
+    for (size_t at = header.find("plural="); at != std::string::npos; at = header.find("plural=", at + 1)) {
+        const size_t from = at + 7;
+        const size_t to = std::min(header.size(), header.find_first_of("\r\n;", from));
+        if (to - from > MaxPluralLength) return {};
+        int depth = 0;
+        for (size_t i = from; i < to; ++i) {
+            if (header[i] == '(' && ++depth > MaxPluralDepth) return {};
+            if (header[i] == ')') --depth;
+        }
+    }
+    std::fill(data.begin() + 20, data.begin() + 24, '\0');  // no hash table: the loader indexes itself
+    return data;
+}
 
 std::string Translate(const std::string& text, const std::string& domain) {
     try {

@@ -26,6 +26,14 @@ void UseLanguage(const std::string& code);
 // LC_MESSAGES, LANG: the first set one, its first two letters, lowercased); C, POSIX or none is "en".
 std::string CurrentLanguage();
 
+// The bytes of a .mo catalogue as the catalogue loader may take them, or nothing when the file is
+// refused as damaged or hostile: a string outside the file or without its zero, no entry at all (the
+// loader reads entry 0 as the header regardless), a Plural-Forms expression longer or more deeply
+// nested than any real one, or strings referenced more bytes in total than four times the file.
+// The hash table is dropped (its size set to 0): the loader then indexes the strings itself and never
+// follows the file's probe sequence.
+std::vector<char> CheckedCatalogue(std::vector<char> data);
+
 // The language folders that hold <code>/LC_MESSAGES/<domain>.mo, names lowercased, in the order
 // the folder listing gives; a code met twice (EN and en) is listed once.
 std::vector<std::string> LanguagesWithCatalogue(const std::string& domain);

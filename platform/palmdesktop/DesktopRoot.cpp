@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 
@@ -20,6 +21,9 @@ std::string RootOf(const void* code) {
 
 std::vector<std::string> ReadUsers(const std::string& root) {
     std::vector<std::string> users;
+    // Only a regular file: a FIFO in its place would block the caller.
+    struct stat info {};
+    if (stat((root + "/users.txt").c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return users;
     std::ifstream in(root + "/users.txt", std::ios::binary);
     std::string line;
     while (std::getline(in, line)) {

@@ -32,6 +32,9 @@ PALMDESKTOP_EXPORT std::int32_t PltInstallFile(const char* userName, const char*
     // A file that already lies in the install folder is queued as it is: copying it onto itself
     // would empty it.
     if (fs::equivalent(source, target, error)) return 0;
+    // Something else than a file under the target's name (a FIFO, a folder) is left alone.
+    const fs::file_status existing = fs::symlink_status(target, error);
+    if (fs::exists(existing) && !fs::is_regular_file(existing)) return -3;
     if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) {
         fs::remove(target, error);
         return -3;

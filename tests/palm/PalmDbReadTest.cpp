@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "palm/PalmTestSupport.h"
 #include "palm/kwoPalmDb.h"
 
@@ -168,6 +173,24 @@ TEST(PalmDbRead, RefusesWhatIsNotAFile) {
     EXPECT_THROW(palm::TkwoPalmDbFile(folder / "missing.pdb", 0), palm::EPDBError);
     EXPECT_THROW(palm::TkwoPalmDbFile(folder.Path(), 0), palm::EPDBError);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.pdb"));
+}
+
+TEST(PalmDbRead, RefusesAFifoWithoutWaitingForAWriter) {
+    TempFolder folder;
+    const std::string fifo = folder / "fifo.pdb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A reader that opens before it looks at the type blocks until the alarm ends the child.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            try {
+                palm::TkwoPalmDbFile db(fifo, 0);
+            } catch (const palm::EPDBError& e) {
+                std::exit(std::string(e.what()).find("not a regular file") != std::string::npos ? 0 : 2);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PalmDbRead, ADatabaseOpenedForReadingIsNeverWritten) {

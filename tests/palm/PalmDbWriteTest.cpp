@@ -3,7 +3,12 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
 #include "palm/PalmTestSupport.h"
 #include "palm/kwoPalmDb.h"
@@ -15,7 +20,6 @@ using palmtest::BigWord;
 using palmtest::Bytes;
 using palmtest::ReadBytes;
 using palmtest::TempFolder;
-namespace H = palm::PdbHeaderOffsets;
 
 // Writes a database set up by setUp and returns the file's bytes.
 template <typename SetUp>
@@ -63,10 +67,10 @@ TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
         });
         ASSERT_EQ(file.size(), c.fileSize) << c.name;
         const size_t n = c.recordSizes.size();
-        EXPECT_EQ(BigWord(file, H::NumRecords), n) << c.name;
-        EXPECT_EQ(BigLong(file, H::AppInfoOffset), c.appInfoOffset) << c.name;
-        EXPECT_EQ(BigLong(file, H::SortInfoOffset), c.sortInfoOffset) << c.name;
-        EXPECT_EQ(BigLong(file, H::NextRecordList), 0u) << c.name;
+        EXPECT_EQ(BigWord(file, 76), n) << c.name;
+        EXPECT_EQ(BigLong(file, 52), c.appInfoOffset) << c.name;
+        EXPECT_EQ(BigLong(file, 56), c.sortInfoOffset) << c.name;
+        EXPECT_EQ(BigLong(file, 72), 0u) << c.name;
         for (size_t i = 0; i < n; ++i) {
             const std::uint32_t offset = BigLong(file, 78 + 8 * i);
             EXPECT_EQ(offset, c.dataOffsets[i]) << c.name << " record " << i;
@@ -98,14 +102,14 @@ TEST(PalmDbWrite, WritesHeaderFieldsBigEndian) {
     });
     ASSERT_EQ(file.size(), 80u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "Font");
-    EXPECT_EQ(BigWord(file, H::Attributes), 0x0102);
-    EXPECT_EQ(BigWord(file, H::Version), 3);
-    EXPECT_EQ(BigLong(file, H::CreationDate), 90123u);
-    EXPECT_EQ(BigLong(file, H::ModificationDate), 0u);
-    EXPECT_EQ(BigLong(file, H::BackupDate), 0u);
-    EXPECT_EQ(BigLong(file, H::ModificationNumber), 0x0A0B0C0Du);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + H::Type, 8), "LBftLTBK");
-    EXPECT_EQ(BigLong(file, H::UniqueIDSeed), 0xDEADBEEFu);
+    EXPECT_EQ(BigWord(file, 32), 0x0102);
+    EXPECT_EQ(BigWord(file, 34), 3);
+    EXPECT_EQ(BigLong(file, 36), 90123u);
+    EXPECT_EQ(BigLong(file, 40), 0u);
+    EXPECT_EQ(BigLong(file, 44), 0u);
+    EXPECT_EQ(BigLong(file, 48), 0x0A0B0C0Du);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data()) + 60, 8), "LBftLTBK");
+    EXPECT_EQ(BigLong(file, 68), 0xDEADBEEFu);
 }
 
 TEST(PalmDbWrite, CutsTheNameTo31Characters) {
@@ -186,20 +190,159 @@ TEST(PalmDbWrite, RecordCountGrowsAndShrinksAtTheEnd) {
     EXPECT_THROW(db.SetRecordCount(-1), platform::Exception);
 }
 
-TEST(PalmDbWrite, TheDestructorWritesTheSameFileAgain) {
+TEST(PalmDbWrite, TheDestructorWritesOnlyWhatNoCommitWrote) {
+    struct Case {
+        const char* name;
+        bool commit;
+        bool changeAfterCommit;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"never committed", false, false, true},
+        {"changed after the commit", true, true, true},
+        {"unchanged since the commit", true, false, false},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        const std::string path = folder / "db.pdb";
+        {
+            palm::TkwoPalmDbFile db(path, 2);
+            db.Name = "first";
+            AddRecord(db, 5, 9);
+            if (c.commit) db.Commit();
+            if (c.changeAfterCommit) db.Name = "second";
+            palmtest::WriteText(path, "placed between");  // shows whether the destructor wrote
+        }
+        const Bytes file = ReadBytes(path);
+        if (!c.rewritten) {
+            EXPECT_EQ(file, Bytes({'p', 'l', 'a', 'c', 'e', 'd', ' ', 'b', 'e', 't', 'w', 'e', 'e', 'n'})) << c.name;
+            continue;
+        }
+        ASSERT_EQ(file.size(), 78u + 8 + 2 + 5) << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), c.changeAfterCommit ? "second" : "first") << c.name;
+    }
+}
+
+// Limits the size of any file this process writes while it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old_;
+        limited.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, handler_);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    rlimit old_{};
+    void (*handler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST(PalmDbWrite, ASavedDatabaseStaysSavedWhenTheDestructorCouldNotWrite) {
     TempFolder folder;
-    const std::string path = folder / "twice.pdb";
-    Bytes committed;
+    const std::string path = folder / "saved.pdb";
+    auto db = std::make_unique<palm::TkwoPalmDbFile>(path, 2);
+    db->Name = "saved";
+    AddRecord(*db, 100, 7);
+    db->Commit();
+    const Bytes committed = ReadBytes(path);
     {
-        palm::TkwoPalmDbFile db(path, 2);
-        db.Name = "twice";
-        AddRecord(db, 5, 9);
-        db.Commit();
-        committed = ReadBytes(path);
-        std::filesystem::remove(path);
+        FileSizeLimit limit(16);  // any second write of the file fails
+        ASSERT_TRUE(limit.Ok());
+        db.reset();
     }
     EXPECT_EQ(ReadBytes(path), committed);
-    EXPECT_EQ(committed.size(), 78u + 8 + 2 + 5);
+    EXPECT_EQ(committed.size(), 78u + 8 + 2 + 100);
+}
+
+TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere) {
+    TempFolder folder;
+    const std::string path = folder / "kept.pdb";
+    Bytes committed;
+    bool raised = false;
+    {
+        palm::TkwoPalmDbFile db(path, 2);
+        db.Name = "kept";
+        AddRecord(db, 10, 1);
+        db.Commit();
+        committed = ReadBytes(path);
+        const Bytes big(70000, 2);
+        db.SetRecord(0, 0, 0, 0, big.data(), static_cast<std::int32_t>(big.size()));
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Ok());
+        try {
+            db.Commit();
+        } catch (const platform::EFileError& e) {
+            raised = std::string(e.what()).find(path) != std::string::npos;
+        }
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(ReadBytes(path), committed);
+        size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+            ++files;
+            EXPECT_EQ(entry.path().filename(), "kept.pdb") << "left behind";
+        }
+        EXPECT_EQ(files, 1u);
+    }  // the limit goes first, then the destructor writes what the failed Commit could not
+    EXPECT_EQ(ReadBytes(path).size(), 78u + 8 + 2 + 70000);
+}
+
+TEST(PalmDbWrite, NeverWritesOverWhatIsNotARegularFile) {
+    TempFolder folder;
+    const std::string fifo = folder / "fifo.pdb";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = folder / "full.pdb";
+    std::filesystem::create_symlink("/dev/full", link);
+    for (const std::string& path : {fifo, link}) {
+        // Opening a FIFO for writing would wait for a reader: the child's alarm stops that.
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                palm::TkwoPalmDbFile db(path, 2);  // std::exit leaves it undestroyed
+                try {
+                    db.Commit();
+                } catch (const platform::EFileError& e) {
+                    std::exit(std::string(e.what()).find("not a regular file") != std::string::npos ? 0 : 2);
+                }
+                std::exit(1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << path;
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(lstat(link.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+TEST(PalmDbWrite, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn) {
+    TempFolder folder;
+    const mode_t old = umask(022);
+    {
+        palm::TkwoPalmDbFile db(folder / "new.pdb", 2);
+        db.Commit();
+    }
+    palmtest::WriteText(folder / "old.pdb", "x");
+    chmod((folder / "old.pdb").c_str(), 0640);
+    {
+        palm::TkwoPalmDbFile db(folder / "old.pdb", 2);
+        db.Commit();
+    }
+    umask(old);
+    struct stat info {};
+    ASSERT_EQ(stat((folder / "new.pdb").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(stat((folder / "old.pdb").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    EXPECT_EQ(info.st_size, 80);
 }
 
 TEST(PalmDbWrite, RefusesWhatItCannotStore) {
@@ -230,7 +373,7 @@ TEST(PalmDbWrite, WritesExactly65535Records) {
     TempFolder folder;
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65535); });
     EXPECT_EQ(file.size(), 78u + 8u * 65535 + 2);
-    EXPECT_EQ(BigWord(file, H::NumRecords), 65535);
+    EXPECT_EQ(BigWord(file, 76), 65535);
 }
 
 TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
@@ -251,11 +394,7 @@ TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
     chmod((folder / "locked").c_str(), 0700);
 }
 
-TEST(PalmDbWrite, RemovesAFileItCouldNotWriteWhole) {
-    // A file-size limit makes the write fail part way, as a full disk would.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+TEST(PalmDbWrite, LeavesNoFileWhenTheFirstWriteFails) {
     TempFolder folder;
     const std::string path = folder / "partial.pdb";
     bool raised = false;
@@ -264,9 +403,8 @@ TEST(PalmDbWrite, RemovesAFileItCouldNotWriteWhole) {
         db.SetRecordCount(1);
         const Bytes big(70000, 1);
         db.SetRecord(0, 0, 0, 0, big.data(), static_cast<std::int32_t>(big.size()));
-        rlimit limited = old;
-        limited.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.Ok());
         try {
             db.Commit();
         } catch (const platform::EFileError& e) {
@@ -274,10 +412,8 @@ TEST(PalmDbWrite, RemovesAFileItCouldNotWriteWhole) {
         }
         db.OpenMode = 0;
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
     EXPECT_TRUE(raised);
-    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
 }
 
 }  // namespace

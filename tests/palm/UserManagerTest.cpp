@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "palm/PalmDesktopFixture.h"
@@ -206,6 +210,34 @@ TEST_F(PalmDesktopTest, NoUsersWithoutAUserList) {
     list.Items = {"stale"};
     EXPECT_EQ(users.GetUserList(list), 0);
     EXPECT_TRUE(list.Items.empty());
+}
+
+TEST_F(PalmDesktopTest, AFifoInPlaceOfAFileIsNeitherReadNorReplaced) {
+    const std::string palmFolder = Folder("Palm");
+    InstallAll(palmFolder);
+    SetHotSyncPath(palmFolder + "/HotSync.exe");
+    ASSERT_EQ(mkfifo((palmFolder + "/users.txt").c_str(), 0600), 0);
+    const std::string queued = palmFolder + "/Alice/Install/Font.PDB";
+    palmtest::WriteText(Folder("Font.PDB"), "font bytes");
+    std::filesystem::create_directories(palmFolder + "/Alice/Install");
+    ASSERT_EQ(mkfifo(queued.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(10);  // ends a reader that waits for the FIFO's writer
+            palm::InitPalmDesktopLibraries();
+            palm::TkwoUserManager users;
+            platform::TStringVector list;
+            std::exit(users.GetUserList(list) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::filesystem::remove(palmFolder + "/users.txt");
+    palmtest::WriteText(palmFolder + "/users.txt", "Alice\n");
+    palm::InitPalmDesktopLibraries();
+    palm::TkwoPalmInstall install;
+    install.SetUserName("Alice");
+    install.SetFileName(Folder("Font.PDB"));
+    EXPECT_LT(install.Install(), 0);
+    EXPECT_EQ(std::filesystem::status(queued).type(), std::filesystem::file_type::fifo);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/BmpFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -134,4 +138,59 @@ TEST(BmpFile, FileErrors)
     const Bitmap before = kept;
     EXPECT_THROW(kept.LoadFromFile(broken), EInvalidGraphic);
     ExpectSamePicture(kept, before);
+}
+
+TEST(BmpFile, OnlyRegularFilesAreReadOrReplaced)
+{
+    TempFolder folder;
+    const std::string fifo = folder.File("fifo.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string link = folder.File("full.bmp");
+    std::filesystem::create_symlink("/dev/full", link);
+    // Opening a FIFO waits for the other end; the child's alarm ends a reader or writer that does.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            try {
+                LoadBmpFile(fifo);
+            } catch (const EFileError&) {
+                std::exit(0);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const std::string& path : {fifo, link}) {
+        EXPECT_EXIT(
+            {
+                alarm(10);
+                try {
+                    SaveBmpFile(Bitmap(2, 2), path);
+                } catch (const EFileError&) {
+                    std::exit(0);
+                }
+                std::exit(1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << path;
+    }
+    struct stat info {};
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ASSERT_EQ(lstat(link.c_str(), &info), 0) << "the link was removed";
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(BmpFile, SavingThroughALinkReplacesTheFileItNames)
+{
+    TempFolder folder;
+    const std::string real = folder.File("real.bmp");
+    const std::string link = folder.File("link.bmp");
+    std::ofstream(real, std::ios::binary) << "old";
+    std::filesystem::create_symlink("real.bmp", link);
+    const Bitmap picture = Sample(3, 2, PixelFormat::Bits24);
+    SaveBmpFile(picture, link);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    ExpectSamePicture(LoadBmpFile(real), picture);
 }

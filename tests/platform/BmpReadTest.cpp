@@ -1,5 +1,6 @@
 // BMP reading: hand-made files for the variants the writer never produces, and broken files, each of
 // which must raise EInvalidGraphic naming the fault without reading outside it.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -279,8 +280,8 @@ TEST(BmpDamaged, RejectedWithTheFaultNamed)
         {"info header cut", Cut(Valid8(), 30), "info header truncated"},
         {"unknown header size", Patched(Valid8(), 14, U32(41)), "header size"},
         {"negative width", Valid8(-2), "negative width"},
-        {"huge width", Valid8(40000), "too large"},
-        {"huge top-down height", Valid8(2, -40000), "too large"},
+        {"huge width", Valid8(70000), "too large"},
+        {"huge top-down height", Valid8(2, -70000), "too large"},
         {"lowest height", Valid8(2, INT32_MIN), "too large"},
         {"two planes", Patched(Valid8(), 26, U16(2)), "plane"},
         {"bit count 7", Valid8(2, 2, 7), "bit count"},
@@ -317,4 +318,81 @@ TEST(BmpDamaged, RejectedWithTheFaultNamed)
             EXPECT_NE(e.Message().find(c.fault), std::string::npos) << e.Message();
         }
     }
+}
+
+namespace {
+
+// A picture of width x height coded as runs only, every row the same: 255-pixel runs of index
+// 1 and 2 in turn, then the end of the row; the whole ends with the end-of-picture mark.
+ByteList RunCodedPicture(int width, int height, int bitCount)
+{
+    const std::uint32_t compression = bitCount == 8 ? 1 : 2;
+    const std::uint32_t offset = 14 + 40 + 3 * 4;
+    ByteList out = Cat({Headers(width, height, bitCount, compression, 3, offset), Entries(3)});
+    ByteList row;
+    for (int x = 0, run = 0; x < width; ++run) {
+        const int count = std::min(255, width - x);
+        row.push_back(std::uint8_t(count));
+        row.push_back(bitCount == 8 ? std::uint8_t(1 + run % 2) : std::uint8_t(run % 2 ? 0x22 : 0x11));
+        x += count;
+    }
+    row.insert(row.end(), {0, 0});
+    for (int y = 0; y < height; ++y)
+        out.insert(out.end(), row.begin(), row.end());
+    out.insert(out.end(), {0, 1});
+    return out;
+}
+
+}  // namespace
+
+TEST(BmpCompressedSize, ATinyFileCannotClaimAHugePicture)
+{
+    struct Case {
+        const char* name;
+        std::int32_t width, height;
+        int bitCount;
+    } cases[] = {
+        {"RLE8, largest sides", 32768, 32768, 8},
+        {"RLE4, largest sides", 32768, 32768, 4},
+        {"RLE8, one row wide", 32768, 64, 8},
+        {"RLE8, just past the free size", 1025, 1024, 8},
+    };
+    for (const Case& c : cases) {
+        const ByteList file = Cat({
+            Headers(c.width, c.height, c.bitCount, c.bitCount == 8 ? 1 : 2, 1, 14 + 40 + 4),
+            Entries(1),
+            {0, 1},  // end of picture at once
+        });
+        EXPECT_LE(file.size(), 60u);
+        try {
+            ReadBmp(file);
+            ADD_FAILURE() << c.name << ": loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(std::string(e.what()).find("cannot fill"), std::string::npos) << c.name << ": " << e.what();
+        }
+    }
+}
+
+TEST(BmpCompressedSize, RealPicturesOfSomeMegapixelsLoad)
+{
+    struct Case {
+        std::int32_t width, height;
+        int bitCount;
+    } cases[] = {{2400, 1600, 8}, {2400, 1600, 4}, {4000, 1000, 8}};
+    for (const Case& c : cases) {
+        const Bitmap b = ReadBmp(RunCodedPicture(c.width, c.height, c.bitCount));
+        ASSERT_EQ(b.Width(), c.width);
+        ASSERT_EQ(b.Height(), c.height);
+        for (int y : {0, c.height / 2, c.height - 1}) {
+            const std::vector<int> row = Row(b, y);
+            EXPECT_EQ(row[0], 1) << c.width << " x " << c.height;
+            EXPECT_EQ(row[255], 2);
+            EXPECT_EQ(row[size_t(c.width) - 1], (c.width - 1) / 255 % 2 ? 2 : 1);
+        }
+    }
+    // Up to a megapixel a picture may leave every pixel to the background.
+    const ByteList blank = Cat({Headers(1024, 1024, 8, 1, 1, 14 + 40 + 4), Entries(1), {0, 1}});
+    const Bitmap b = ReadBmp(blank);
+    EXPECT_EQ(b.Width(), 1024);
+    EXPECT_EQ(Row(b, 1023)[1023], 0);
 }

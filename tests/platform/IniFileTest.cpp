@@ -1,5 +1,8 @@
 #include "platform/IniFile.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,4 +141,41 @@ TEST_F(IniFileTest, WriteKeepsTheFileThroughALinkAndItsPermissions) {
     EXPECT_EQ(Read(), "[P]\r\nk=2\r\n");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // no temporary left
+}
+
+TEST_F(IniFileTest, NamesAreTakenAlikeWhenReadAndWhenWritten) {
+    IniFile ini(path);
+    ini.WriteString(" Preferences\t", "  Language ", "de");
+    EXPECT_EQ(Read(), "[Preferences]\r\nLanguage=de\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+    } cases[] = {
+        {" Preferences\t", "  Language "},  // exactly as written
+        {"Preferences", "Language"},
+        {"preferences ", " LANGUAGE"},
+        {"Preferences\r\n[Other]", "Language\nmore"},  // a name ends at its line
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "none"), "de") << "[" << c.section << "] " << c.key;
+    }
+    EXPECT_EQ(ini.ReadString("Preferences", "Lang uage", "none"), "none");
+}
+
+TEST_F(IniFileTest, AFifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(10);  // ends a reader or writer that waits on the FIFO
+            IniFile ini(path);
+            if (ini.ReadString("Preferences", "Language", "none") != "none") std::exit(2);
+            try {
+                ini.WriteString("Preferences", "Language", "de");
+            } catch (const platform::EFileError&) {
+                std::exit(0);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(fs::status(path).type(), fs::file_type::fifo);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -126,7 +132,10 @@ TEST_F(RegistryTest, AnUnwritableFileRaises) {
     EXPECT_THROW(registry.WriteString("HotSyncPath", "/x"), platform::EFileError);
 }
 
-TEST(RegistryPath, FollowsTheEnvironment) {
+TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory) {
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string fromPasswd = std::string(user->pw_dir) + "/.config/ebook-tools/registry";
     struct Case {
         const char* file;
         const char* xdg;
@@ -137,6 +146,11 @@ TEST(RegistryPath, FollowsTheEnvironment) {
         {"/r/file", "/x", "/h", "/r/file"},
         {"", "/x", "/h", "/x/ebook-tools/registry"},
         {nullptr, nullptr, "/h", "/h/.config/ebook-tools/registry"},
+        {nullptr, "", "/h", "/h/.config/ebook-tools/registry"},
+        {nullptr, "relative", "/h", "/h/.config/ebook-tools/registry"},  // relative folders are ignored
+        {nullptr, nullptr, nullptr, fromPasswd},
+        {nullptr, nullptr, "", fromPasswd},
+        {nullptr, "relative", "home", fromPasswd},
     };
     const char* names[] = {"KWOX_REGISTRY_FILE", "XDG_CONFIG_HOME", "HOME"};
     std::string saved[3];
@@ -154,7 +168,8 @@ TEST(RegistryPath, FollowsTheEnvironment) {
             else
                 unsetenv(names[i]);
         }
-        EXPECT_EQ(platform::RegistryFilePath(), c.expected);
+        EXPECT_EQ(platform::RegistryFilePath(), c.expected)
+            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
     for (int i = 0; i < 3; ++i) {
         if (had[i])
@@ -162,6 +177,56 @@ TEST(RegistryPath, FollowsTheEnvironment) {
         else
             unsetenv(names[i]);
     }
+}
+
+TEST_F(RegistryTest, ReadingALargeFileTakesTimeInProportionToIt) {
+    // 50000 keys and 50000 values of one key: a reader that compares each name with all earlier
+    // ones needs minutes for this; one pass takes a fraction of a second.
+    const int count = 50000;
+    std::string text;
+    text.reserve(6u << 20);
+    for (int i = 0; i < count; ++i)
+        text += "[HKEY_CURRENT_USER\\Key" + std::to_string(i) + "]\n\"Value\"=dword:" + std::to_string(10000000 + i) + "\n";
+    text += "[HKEY_CURRENT_USER\\Many]\n";
+    for (int i = 0; i < count; ++i) text += "\"Name" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    text += "[hkey_current_user\\key7]\n\"VALUE\"=dword:00000007\n\"name1\"=\"x\"\n";
+    Write(text);
+
+    const auto start = std::chrono::steady_clock::now();
+    platform::Registry registry;
+    ASSERT_TRUE(registry.OpenKeyReadOnly("Many"));
+    EXPECT_EQ(registry.ReadString("Name0"), "0");
+    EXPECT_EQ(registry.ReadString("NAME49999"), "49999");
+    ASSERT_TRUE(registry.OpenKeyReadOnly("Key7"));
+    EXPECT_EQ(registry.ReadInteger("Value"), 7u);  // the later line, under the key named again
+    EXPECT_EQ(registry.ReadString("Name1"), "x");
+    ASSERT_TRUE(registry.OpenKeyReadOnly("Key49999"));
+    EXPECT_EQ(registry.ReadInteger("Value"), 0x10049999u);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 20.0) << "three reads of a " << text.size() << "-byte file";
+}
+
+TEST_F(RegistryTest, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
+    std::filesystem::create_directories(folder_ + "/sub");
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    // A reader that opens a FIFO before it looks waits for a writer: the child's alarm ends it.
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            platform::Registry registry;
+            if (registry.OpenKeyReadOnly(kCore)) std::exit(2);
+            if (!registry.OpenKey(kCore, true)) std::exit(3);
+            try {
+                registry.WriteString("HotSyncPath", "/x");
+            } catch (const platform::EFileError&) {
+                std::exit(0);
+            }
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat info {};
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 }  // namespace

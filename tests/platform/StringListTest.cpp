@@ -1,5 +1,9 @@
 #include "platform/StringList.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -56,4 +60,27 @@ TEST(StringList, SaveToFileEndsEveryLineWithCrLf)
     std::ifstream empty(path, std::ios::binary);
     EXPECT_EQ(std::distance(std::istreambuf_iterator<char>(empty), std::istreambuf_iterator<char>()), 0);
     EXPECT_THROW(list.SaveToFile("/nonexistent-folder/x.txt"), platform::EFileError);
+}
+
+TEST(StringList, SaveToFileRefusesAFifoWithoutWaitingOnIt)
+{
+    const std::string path = testing::TempDir() + "stringlist-fifo-" + std::to_string(getpid());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    StringList list;
+    list.Add("x");
+    EXPECT_EXIT(
+        {
+            alarm(10);  // ends a writer that waits for a reader
+            try {
+                list.SaveToFile(path);
+            } catch (const platform::EFileError&) {
+                std::exit(0);
+            }
+            std::exit(1);
+        },
+        testing::ExitedWithCode(0), "");
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    unlink(path.c_str());
 }

@@ -1,7 +1,10 @@
 #include "platform/SystemParameters.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -186,4 +189,52 @@ TEST_F(SystemParameters, DefaultFileLivesInTheConfigurationFolder)
     EXPECT_EQ(Smoothing(), 1);  // nothing there yet
     EXPECT_NE(SetType(FE_FONTSMOOTHINGSTANDARD, SPIF_UPDATEINIFILE), 0);
     EXPECT_TRUE(std::filesystem::exists(folder_ / "home" / ".config" / "ebook-tools" / "fontsmoothing"));
+}
+
+TEST_F(SystemParameters, TheFileFollowsTheXdgRuleAndNeverTheCurrentDirectory)
+{
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string fromPasswd = std::string(user->pw_dir) + "/.config/ebook-tools/fontsmoothing";
+    unsetenv("KWOX_SMOOTHING_FILE");
+    struct Case {
+        const char* xdg;
+        const char* home;
+        std::string expected;
+    } cases[] = {
+        {"/x", "/h", "/x/ebook-tools/fontsmoothing"},
+        {"relative", "/h", "/h/.config/ebook-tools/fontsmoothing"},
+        {nullptr, nullptr, fromPasswd},
+        {"", "relative", fromPasswd},
+    };
+    for (const Case& c : cases) {
+        auto set = [](const char* name, const char* value) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        };
+        set("XDG_CONFIG_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(FontSmoothingFilePath(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+    }
+    unsetenv("HOME");
+}
+
+TEST_F(SystemParameters, AFifoInPlaceOfTheFileIsNeitherReadNorReplaced)
+{
+    std::filesystem::create_directories(file_.parent_path());
+    ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(10);  // ends a reader or writer that waits on the FIFO
+            ReloadFontSmoothingSettings();
+            if (Smoothing() != 1)
+                std::exit(2);
+            std::exit(SystemParametersInfoA(SPI_SETFONTSMOOTHING, 0, nullptr, SPIF_UPDATEINIFILE) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat info {};
+    ASSERT_EQ(stat(file_.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }

@@ -238,3 +238,100 @@ TEST(TranslationEnvironment, FirstUseTakesTheLanguageFromTheEnvironment) {
             << c.expected;
     }
 }
+
+namespace {
+
+// A little-endian .mo file built by hand: the entries in order (entry 0 is the header), then
+// `sharing` entries named "k0", "k1", ... whose translations all point at one stored copy of shared.
+std::string BuildCatalogue(const std::vector<std::pair<std::string, std::string>>& entries, int sharing = 0,
+                           const std::string& shared = {}) {
+    const uint32_t count = static_cast<uint32_t>(entries.size()) + static_cast<uint32_t>(sharing);
+    std::string strings;
+    std::vector<std::pair<uint32_t, uint32_t>> keys, values;  // length, offset
+    const uint32_t base = 28 + 16 * count;
+    auto store = [&](const std::string& text) {
+        const std::pair<uint32_t, uint32_t> at{static_cast<uint32_t>(text.size()), base + static_cast<uint32_t>(strings.size())};
+        strings += text;
+        strings += '\0';
+        return at;
+    };
+    for (const auto& [key, value] : entries) {
+        keys.push_back(store(key));
+        values.push_back(store(value));
+    }
+    const auto sharedAt = store(shared);
+    for (int i = 0; i < sharing; ++i) {
+        keys.push_back(store("k" + std::to_string(i)));
+        values.push_back(sharedAt);
+    }
+    std::string out;
+    auto put = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    for (uint32_t v : {0x950412deu, 0u, count, 28u, 28 + 8 * count, 0u, 0u}) put(v);
+    for (const auto& [length, offset] : keys) put(length), put(offset);
+    for (const auto& [length, offset] : values) put(length), put(offset);
+    return out + strings;
+}
+
+std::string Header(const std::string& plural) {
+    return "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=3; plural=" + plural + ";\n";
+}
+
+std::vector<char> Chars(const std::string& bytes) { return std::vector<char>(bytes.begin(), bytes.end()); }
+
+}  // namespace
+
+TEST_F(TranslationTest, HostileCataloguesCountAsMissing) {
+    const std::string russian = "(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)";
+    const std::string arabic = "n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5";
+    std::string flat;  // longer than any real rule, not nested at all
+    while (flat.size() < 300) flat += "n==1 || ";
+    flat += "n==2";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"a real rule", BuildCatalogue({{"", Header(russian)}, {"Save", "Speichern"}}), true},
+        {"the longest real rule", BuildCatalogue({{"", Header(arabic)}, {"Save", "Speichern"}}), true},
+        {"a few strings pointing at one", BuildCatalogue({{"", Header("n != 1")}, {"Save", "Speichern"}}, 3, "same"), true},
+        {"a rule nested 5000 deep",
+         BuildCatalogue({{"", Header(std::string(5000, '(') + "n" + std::string(5000, ')'))}, {"Save", "Speichern"}}), false},
+        {"a rule nested nine deep",
+         BuildCatalogue({{"", Header(std::string(9, '(') + "n" + std::string(9, ')'))}, {"Save", "Speichern"}}), false},
+        {"a rule of 300 characters", BuildCatalogue({{"", Header(flat)}, {"Save", "Speichern"}}), false},
+        {"2000 entries pointing at one long string",
+         BuildCatalogue({{"", Header("n != 1")}, {"Save", "Speichern"}}, 2000, std::string(20000, 'x')), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::CheckedCatalogue(Chars(c.bytes)).empty(), !c.taken) << c.name;
+        folder.AddRawFile("xx", "default", c.bytes);
+        // A child, so that a loader that overflows its stack fails this test instead of ending it.
+        EXPECT_EXIT(
+            {
+                platform::UseLanguage("xx");
+                std::exit(Translate("Save") == (c.taken ? "Speichern" : "Save") ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << c.name;
+    }
+}
+
+TEST_F(TranslationTest, ACatalogueWithoutStringsCountsAsMissing) {
+    // 28 header bytes and nothing else: the loader would read entry 0 past the end.
+    std::string empty = BuildCatalogue({});
+    empty.resize(75, '\0');
+    EXPECT_TRUE(platform::CheckedCatalogue(Chars(empty)).empty());
+    folder.AddRawFile("xx", "default", empty);
+    folder.AddCatalogue("xx", "languages", {{"German", "Deutsch"}});
+    EXPECT_EXIT(
+        {
+            platform::UseLanguage("xx");
+            std::exit(Translate("Save") == "Save" && Translate("German", "languages") == "Deutsch" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // The same file with one string in it is taken.
+    EXPECT_FALSE(platform::CheckedCatalogue(Chars(BuildCatalogue({{"", Header("n != 1")}}))).empty());
+}

@@ -1,0 +1,19 @@
+#pragma once
+// JPEG pictures through libjpeg with its default settings (the same pixels as djpeg), decoded
+// straight into the rows of a 24-bit bitmap. Grey files come out as equal blue, green and red;
+// CMYK and YCCK files are turned into RGB as common viewers do (inverted when Adobe wrote them).
+// What the decoder cannot read (a 12-bit file, data that ends early, a broken header) raises
+// platform::EInvalidGraphic; on an error the bitmap's content is undefined.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace albumforge {
+
+void LoadJpeg(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size);
+// Reads the file through one fixed buffer; EFileError when it cannot be opened or read.
+void LoadJpegFile(platform::Bitmap& bitmap, const std::string& path);
+
+}  // namespace albumforge

@@ -1,0 +1,63 @@
+#pragma once
+// Named files read and written with care: only regular files are opened (a FIFO or a device is
+// refused, never waited on or replaced), and a file is replaced by writing a new one beside it and
+// renaming it over the old one, so that a failed write leaves the old file as it was.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Error codes of the functions below: 0 for success, an errno value, or one of these.
+constexpr int FileNotRegular = -1;  // the name is taken by a folder, FIFO, device or socket
+constexpr int FileTooLarge = -2;    // longer than the reader's limit
+
+// "it is not a regular file", "the file is too large" or the errno text, untranslated.
+std::string FileErrorText(int error);
+
+// Opens path for reading when it is a regular file (links followed); a FIFO is looked at without
+// waiting for a writer. Returns the descriptor (close it), or -1 with error set.
+int OpenRegularFile(const std::string& path, int& error);
+
+// The whole content of the regular file path, at most maxSize bytes; 0 or an error code.
+int ReadRegularFile(const std::string& path, std::string& data, std::uint64_t maxSize);
+int ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& data, std::uint64_t maxSize);
+
+// A new content for path, written beside it and renamed over it by Commit. A link is followed, so
+// the file it names is replaced and the link stays; an existing file's permissions are kept, a new
+// file gets the usual ones (0666 less the umask). Without Commit nothing of path changes.
+class FileReplacement {
+public:
+    explicit FileReplacement(std::string path);
+    ~FileReplacement();  // removes the new file unless it was committed
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+
+    // 0, or the error: path names something other than a regular file, or the folder takes no
+    // new file.
+    int Open();
+    // Appends size bytes; false once any write failed (the error is kept for Commit).
+    bool Write(const void* data, std::size_t size);
+    // Flushes the new file to the disk and renames it over path; 0 or the first error met.
+    int Commit();
+
+private:
+    void Discard();
+
+    std::string path_;
+    std::string target_;     // path with its links resolved
+    std::string temporary_;  // the new file, empty when there is none
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+// Replaces path by size bytes of data through a FileReplacement; 0 or an error code.
+int ReplaceFile(const std::string& path, const void* data, std::size_t size);
+
+// The user's configuration folder by the XDG rule: $XDG_CONFIG_HOME, else $HOME/.config, else the
+// home folder of the user's passwd entry + "/.config". Relative values are ignored, so the current
+// directory is never taken; empty when there is no absolute folder at all.
+std::string UserConfigFolder();
+
+}  // namespace platform

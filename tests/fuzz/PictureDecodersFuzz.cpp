@@ -1,0 +1,84 @@
+// The JPEG, PNG and metafile loaders on arbitrary bytes: a clear error or a picture of the size it
+// claims, never a read or write out of bounds. The first byte picks the loader: 0 JPEG, 1 PNG,
+// anything else a metafile.
+//
+// A few header bytes may claim a picture of up to a gigabyte, which the loaders allow; filling one
+// says nothing about the parsers and takes seconds, so inputs that claim more than MaxPixels are
+// skipped (and WMFs without a placeable header, whose size only the player works out).
+#include <cstddef>
+#include <cstdint>
+
+#include "albumforge/JpegPicture.h"
+#include "albumforge/MetafilePicture.h"
+#include "albumforge/PngPicture.h"
+#include "platform/Exception.h"
+
+namespace {
+
+constexpr std::uint64_t MaxPixels = std::uint64_t(1) << 22;
+
+std::uint32_t Le32(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24); }
+std::uint32_t Be32(const std::uint8_t* p) { return (std::uint32_t(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
+std::int64_t Le16s(const std::uint8_t* p) { return std::int16_t(p[0] | (p[1] << 8)); }
+
+// The size the file's header claims, or MaxPixels + 1 when it cannot be told cheaply.
+std::uint64_t ClaimedPixels(std::uint8_t kind, const std::uint8_t* p, std::size_t n)
+{
+    if (kind == 0) {  // the largest frame header (SOFn) anywhere in the data
+        std::uint64_t largest = 0;
+        for (std::size_t i = 0; i + 9 <= n; ++i)
+            if (p[i] == 0xFF && p[i + 1] >= 0xC0 && p[i + 1] <= 0xCF && p[i + 1] != 0xC4 && p[i + 1] != 0xC8 &&
+                p[i + 1] != 0xCC) {
+                const std::uint64_t h = (p[i + 5] << 8) | p[i + 6], w = (p[i + 7] << 8) | p[i + 8];
+                largest = w * h > largest ? w * h : largest;
+            }
+        return largest;
+    }
+    if (kind == 1)  // IHDR right after the signature
+        return n < 24 ? 0 : std::uint64_t(Be32(p + 16)) * Be32(p + 20);
+    if (n >= 88 && Le32(p) == 1 && Le32(p + 40) == 0x464D4520) {  // EMF frame in 0.01 mm
+        const std::int64_t w = std::int64_t(std::int32_t(Le32(p + 32))) - std::int32_t(Le32(p + 24));
+        const std::int64_t h = std::int64_t(std::int32_t(Le32(p + 36))) - std::int32_t(Le32(p + 28));
+        return w < 0 || h < 0 ? 0 : std::uint64_t(w / 26 + 1) * std::uint64_t(h / 26 + 1);
+    }
+    if (n >= 22 && Le32(p) == 0x9AC6CDD7) {  // placeable WMF box in units per inch
+        const std::int64_t inch = p[14] | (p[15] << 8);
+        const std::int64_t w = Le16s(p + 10) - Le16s(p + 6), h = Le16s(p + 12) - Le16s(p + 8);
+        return inch == 0 || w < 0 || h < 0 ? 0 : std::uint64_t(w * 96 / inch + 1) * std::uint64_t(h * 96 / inch + 1);
+    }
+    if (n >= 44 && Le32(p) == 1 && Le32(p + 40) == 0x464D4520)
+        return 0;  // an EMF cut in its header: refused before anything is drawn
+    return MaxPixels + 1;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1 || ClaimedPixels(data[0], data + 1, size - 1) > MaxPixels)
+        return 0;
+    platform::Bitmap bitmap;
+    try {
+        switch (data[0]) {
+        case 0:
+            albumforge::LoadJpeg(bitmap, data + 1, size - 1);
+            break;
+        case 1:
+            albumforge::LoadPng(bitmap, data + 1, size - 1);
+            break;
+        default:
+            albumforge::LoadMetafile(bitmap, data + 1, size - 1);
+            break;
+        }
+    } catch (const platform::Exception&) {
+        return 0;
+    }
+    // Every row of the picture is there to be read.
+    volatile std::uint8_t sink = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int i = 0; i < bitmap.RowBytes(); ++i)
+            sink = sink ^ row[i];
+    }
+    return 0;
+}
