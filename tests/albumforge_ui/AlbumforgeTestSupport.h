@@ -299,7 +299,7 @@ protected:
     }
 
     std::string ProgramFolder() const { return Root + "/program/"; }
-    std::string WorkFolder() const { return Root + "/work"; }
+    std::string WorkFolder() const { return Root + "/current"; }
     // A folder for pictures (made on first use).
     std::string Folder(const std::string& name) const
     {
