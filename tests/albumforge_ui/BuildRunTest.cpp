@@ -365,6 +365,35 @@ TEST_F(BuildRun, AnFb2BookBecomesACollectionOfItsIllustrations)
     EXPECT_TRUE(form.btnBI8->isEnabled());
 }
 
+TEST_F(BuildRun, TheClosingTagsCountThePagesAnnounced)
+{
+    auto& form = Open();
+    const std::string png = QByteArray::fromStdString(albumtest::PngBytes(2, 2, 255)).toBase64().toStdString();
+    struct Case {
+        const char* what;
+        std::string binaries;
+        unsigned announced;
+    };
+    for (const Case& c : {Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2},
+                          Case{"an opening tag too many", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">", 1}}) {
+        SCOPED_TRACE(c.what);
+        Messages.Shown.clear();
+        const std::string path = Folder("books") + "/n.fb2";
+        albumtest::WriteFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
+        ChooseBook(path);
+        Go();
+        ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
+        const std::string bytes = ReadFile(Output("n.bi8"));
+        EXPECT_EQ(albumtest::U16(bytes, 1), c.announced);
+        albumforge::CollectionReader reader(Output("n.bi8"));
+        EXPECT_EQ(reader.Name(0), "a");
+        if (c.announced > 1) {  // the entry no illustration filled stays zero
+            EXPECT_EQ(bytes.substr(16 + 64, 64), std::string(64, '\0'));
+        }
+        QTest::mouseClick(form.rbLB, Qt::LeftButton);
+    }
+}
+
 TEST_F(BuildRun, ExtractionSavesTheIllustrationsAsDecodedAndCountsThem)
 {
     auto& form = Open();
