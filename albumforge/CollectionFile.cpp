@@ -18,6 +18,7 @@
 #include "albumforge/Dither.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 namespace albumforge {
 
@@ -360,36 +361,7 @@ std::string CollectionWriter::FinishCollection(bool stays)
 
 CollectionReader::CollectionReader(const std::string& path)
 {
-    // Non-blocking, so that a pipe of this name cannot hold the program; only a regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw EFileError("Cannot open file " + Quoted(path) + ". " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EFileError("Cannot open file " + Quoted(path) + ": it is not a regular file");
-    }
-    if (std::uint64_t(st.st_size) > MaxCollectionBytes) {
-        ::close(fd);
-        throw EFileError("File " + Quoted(path) + " is too large to be a collection");
-    }
-    data_.resize(std::size_t(st.st_size));
-    std::size_t done = 0;
-    while (done < data_.size()) {
-        const ssize_t got = ::read(fd, data_.data() + done, data_.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw EFileError("Cannot read file " + Quoted(path) + ". " + std::strerror(error));
-        }
-        if (got == 0)
-            break;  // the file shrank while it was read: what was read is the collection
-        done += std::size_t(got);
-    }
-    ::close(fd);
-    data_.resize(done);
+    platform::ReadWholeFile(path, data_, MaxCollectionBytes);
     if (data_.size() < HeaderSize)
         throw EFileError("File " + Quoted(path) + " is too short to be a collection");
 }

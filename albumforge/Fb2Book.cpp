@@ -12,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 namespace albumforge {
 
@@ -79,36 +80,8 @@ constexpr std::uint64_t MaxBookBytes = INT_MAX;
 
 std::string ReadFb2Book(const std::string& path)
 {
-    // Non-blocking, so that a pipe of this name cannot hold the program; only a regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw EFileError("Cannot open file " + Quoted(path) + ". " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EFileError("Cannot open file " + Quoted(path) + ": it is not a regular file");
-    }
-    if (std::uint64_t(st.st_size) > MaxBookBytes) {
-        ::close(fd);
-        throw EFileError("File " + Quoted(path) + " is too large to be read");
-    }
-    std::string text(std::size_t(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int error = errno;
-            ::close(fd);
-            throw EFileError("Cannot read file " + Quoted(path) + ". " + std::strerror(error));
-        }
-        if (got == 0)
-            break;  // the file shrank while it was read
-        done += std::size_t(got);
-    }
-    ::close(fd);
-    text.resize(done);
+    std::string text;
+    platform::ReadWholeFile(path, text, MaxBookBytes);
     return text;
 }
 

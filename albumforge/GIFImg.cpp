@@ -1,12 +1,11 @@
 #include "albumforge/GIFImg.h"
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "albumforge/GIF24.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/PictureFormats.h"
 
 namespace albumforge {
@@ -32,22 +31,8 @@ void TGifBitmap::LoadFromStream(const std::uint8_t* data, std::size_t size)
 
 void TGifBitmap::LoadFromFile(const std::string& path)
 {
-    std::error_code error;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(path, error))
-        in.open(path, std::ios::binary);
-    if (!in.is_open())
-        throw platform::EFileError("Cannot open file " + path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0)
-        throw platform::EFileError("Cannot read file " + path);
-    if (std::uint64_t(length) > MaxGifFileBytes)
-        throw platform::EInvalidGraphic("Invalid GIF: file too large");
-    in.seekg(0, std::ios::beg);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
-    if (!data.empty() && !in.read(reinterpret_cast<char*>(data.data()), length))
-        throw platform::EFileError("Cannot read file " + path);
+    std::vector<std::uint8_t> data;
+    platform::ReadWholeFile(path, data, MaxGifFileBytes);
     LoadFromStream(data.data(), data.size());
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Files.h"
 
+#include "platform/Exception.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -105,6 +107,24 @@ int ReadRegularFile(const std::string& path, std::string& data, std::uint64_t ma
 
 int ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& data, std::uint64_t maxSize) {
     return ReadAll(path, data, maxSize);
+}
+
+namespace {
+
+template <typename Buffer>
+void ReadWholeOrRaise(const std::string& path, Buffer& data, std::uint64_t maxSize) {
+    const int error = ReadAll(path, data, maxSize);
+    if (error != 0) throw EFileError("Cannot read file \"" + path + "\": " + FileErrorText(error));
+}
+
+}  // namespace
+
+void ReadWholeFile(const std::string& path, std::string& data, std::uint64_t maxSize) {
+    ReadWholeOrRaise(path, data, maxSize);
+}
+
+void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data, std::uint64_t maxSize) {
+    ReadWholeOrRaise(path, data, maxSize);
 }
 
 FileReplacement::FileReplacement(std::string path) : path_(std::move(path)) {}

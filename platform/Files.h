@@ -23,6 +23,9 @@ int OpenRegularFile(const std::string& path, int& error);
 // The whole content of the regular file path, at most maxSize bytes; 0 or an error code.
 int ReadRegularFile(const std::string& path, std::string& data, std::uint64_t maxSize);
 int ReadRegularFile(const std::string& path, std::vector<std::uint8_t>& data, std::uint64_t maxSize);
+// The same for readers whose failures are errors: raises EFileError ("Cannot read file "path": reason").
+void ReadWholeFile(const std::string& path, std::string& data, std::uint64_t maxSize);
+void ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& data, std::uint64_t maxSize);
 
 // A new content for path, written beside it and renamed over it by Commit. A link is followed, so
 // the file it names is replaced and the link stays; an existing file's permissions are kept, a new
