@@ -141,9 +141,8 @@ void TMainForm::ListModeRun()
         setWindowTitle("Коллекции изображений для REred V8");
         return;
     }
+    // A failed rename raises and keeps the complete ".bi~" file; it reaches the error report.
     const std::string finalPath = writer.FinishCollection(true);
-    if (finalPath.empty())
-        return;  // the rename failed: the ".bi~" file stays, as the writer leaves it
     ColFileName = finalPath;
     // Entry i is page i of the new collection now; pages taken from a collection point there, so
     // that a collection replaced by its own rebuild is not read in its old order next time.
@@ -230,8 +229,6 @@ void TMainForm::Fb2ModeRun()
         return;
     }
     const std::string finalPath = writer.FinishCollection(true);
-    if (finalPath.empty())
-        return;
     // The new collection becomes the current one, as after a build from the list.
     ColFileName = finalPath;
     SetCaptionOfCollection(finalPath, count);
