@@ -4,10 +4,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "albumforge/BitmapRotate.h"
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ALBUMFORGE_RESIZE_AVX2 1
+#endif
 
 namespace albumforge {
 
@@ -15,6 +21,97 @@ namespace {
 
 // The Windows MulDiv for the non-negative values used here: a * b / c rounded half up.
 std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return (a * b + c / 2) / c; }
+
+#if ALBUMFORGE_RESIZE_AVX2
+bool UseAvx2()
+{
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+inline int WordAt(const std::uint8_t* p)
+{
+    int word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// The 4-byte words at row + shift + offset[i] for eight columns.
+__attribute__((target("avx2"))) inline __m256i Words(const std::uint8_t* row, const int* offset, int shift)
+{
+    row += shift;
+    return _mm256_setr_epi32(WordAt(row + offset[0]), WordAt(row + offset[1]), WordAt(row + offset[2]),
+                             WordAt(row + offset[3]), WordAt(row + offset[4]), WordAt(row + offset[5]),
+                             WordAt(row + offset[6]), WordAt(row + offset[7]));
+}
+
+// One channel of eight pixels: (al tl + ar tr + bl wbl + br wbr) shr 16.
+__attribute__((target("avx2"))) inline __m256i Blend(__m256i tl, __m256i tr, __m256i wbl, __m256i wbr, __m256i al,
+                                                     __m256i ar, __m256i bl, __m256i br)
+{
+    __m256i sum = _mm256_mullo_epi32(al, tl);
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(ar, tr));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bl, wbl));
+    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(br, wbr));
+    return _mm256_srli_epi32(sum, 16);
+}
+
+// Eight target columns at a time of one target row, the same sums as the plain loop in unsigned
+// 32-bit lanes. count is a multiple of 8 and every column's source pixel has a right neighbour, so
+// the words read at left[x] and left[x] + 2 stay within the source row.
+__attribute__((target("avx2"))) void BlendColumnsAvx2(const std::uint8_t* a, const std::uint8_t* b,
+                                                      const std::uint8_t* nextA, const std::uint8_t* nextB,
+                                                      const int* left, const std::uint32_t* fraction,
+                                                      int count, std::uint32_t wT, std::uint32_t wB,
+                                                      std::uint8_t* out)
+{
+    const __m256i rowT = _mm256_set1_epi32(int(wT));
+    const __m256i rowB = _mm256_set1_epi32(int(wB));
+    const __m256i half = _mm256_set1_epi32(32768);
+    const __m256i low = _mm256_set1_epi32(0xFF);
+    // The three low bytes of each 32-bit pixel, packed to 12 bytes in each 128-bit half.
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    for (int x = 0; x < count; x += 8, out += 24) {
+        // The next target row's source rows come from memory while this one is computed: a block of
+        // eight columns spans at most three cache lines of a row when scaling down.
+        for (int line = 0; line < 3; ++line) {
+            _mm_prefetch(reinterpret_cast<const char*>(nextA + left[x] + 64 * line), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(nextB + left[x] + 64 * line), _MM_HINT_T0);
+        }
+        const __m256i fx = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(fraction + x));
+        const __m256i tr = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, rowT), half), 16);
+        const __m256i tl = _mm256_sub_epi32(rowT, tr);
+        const __m256i br = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, rowB), half), 16);
+        const __m256i bl = _mm256_sub_epi32(rowB, br);
+        // Words B G R B' and R B' G' R' of the pixel and its right neighbour, in both rows; plain
+        // loads, which are cheaper than gathers here.
+        const __m256i aL = Words(a, left + x, 0);
+        const __m256i aR = Words(a, left + x, 2);
+        const __m256i bLw = Words(b, left + x, 0);
+        const __m256i bRw = Words(b, left + x, 2);
+        const __m256i blue = Blend(tl, tr, bl, br, _mm256_and_si256(aL, low), _mm256_srli_epi32(aL, 24),
+                                   _mm256_and_si256(bLw, low), _mm256_srli_epi32(bLw, 24));
+        const __m256i green = Blend(tl, tr, bl, br, _mm256_and_si256(_mm256_srli_epi32(aL, 8), low),
+                                    _mm256_and_si256(_mm256_srli_epi32(aR, 16), low),
+                                    _mm256_and_si256(_mm256_srli_epi32(bLw, 8), low),
+                                    _mm256_and_si256(_mm256_srli_epi32(bRw, 16), low));
+        const __m256i red = Blend(tl, tr, bl, br, _mm256_and_si256(_mm256_srli_epi32(aL, 16), low), _mm256_srli_epi32(aR, 24),
+                                  _mm256_and_si256(_mm256_srli_epi32(bLw, 16), low), _mm256_srli_epi32(bRw, 24));
+        const __m256i pixels = _mm256_shuffle_epi8(
+            _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16))), pack);
+        const __m128i first = _mm256_castsi256_si128(pixels);
+        const __m128i second = _mm256_extracti128_si256(pixels, 1);
+        // Exactly 24 bytes: nothing past the last of the eight pixels is touched.
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
+        const std::uint32_t firstTail = std::uint32_t(_mm_extract_epi32(first, 2));
+        std::memcpy(out + 8, &firstTail, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), second);
+        const std::uint32_t secondTail = std::uint32_t(_mm_extract_epi32(second, 2));
+        std::memcpy(out + 20, &secondTail, 4);
+    }
+}
+#endif
 
 }  // namespace
 
@@ -51,18 +148,35 @@ void ResizeBitmap(platform::Bitmap& bitmap, int width, int height)
             right[std::size_t(x)] = 3 * (sx < sw - 1 ? sx + 1 : sx);
             fraction[std::size_t(x)] = std::uint32_t(xacc & 0xFFFF);
         }
+        // The leading columns whose right neighbour is the next source pixel, in whole blocks of
+        // eight: the vector form reads a source pixel and the next one as 4-byte words from there.
+        int blockColumns = 0;
+        while (blockColumns < width && right[std::size_t(blockColumns)] != left[std::size_t(blockColumns)])
+            ++blockColumns;
+        blockColumns -= blockColumns % 8;
 
         std::int64_t yacc = 0;
         for (int y = 0; y < height; ++y, yacc += ystep) {
             const int sy = int(std::min<std::int64_t>(yacc >> 16, sh - 1));
             const std::uint8_t* a = bitmap.ScanLine(sy);
             const std::uint8_t* b = sy < sh - 1 ? bitmap.ScanLine(sy + 1) : a;
+            const int nextY = int(std::min<std::int64_t>((yacc + ystep) >> 16, sh - 1));
+            const std::uint8_t* nextA = bitmap.ScanLine(nextY);
+            const std::uint8_t* nextB = nextY < sh - 1 ? bitmap.ScanLine(nextY + 1) : nextA;
             const std::uint32_t fy = std::uint32_t(yacc & 0xFFFF);
             // The two row weights add up to 65537: row B gets one unit more, and 255 still comes out 255.
             const std::uint32_t wT = 65536 - fy;
             const std::uint32_t wB = fy + 1;
             std::uint8_t* out = target.ScanLine(y);
-            for (int x = 0; x < width; ++x, out += 3) {
+            int x = 0;
+#if ALBUMFORGE_RESIZE_AVX2
+            if (UseAvx2()) {
+                BlendColumnsAvx2(a, b, nextA, nextB, left.data(), fraction.data(), blockColumns, wT, wB, out);
+                x = blockColumns;
+                out += 3 * x;
+            }
+#endif
+            for (; x < width; ++x, out += 3) {
                 const std::uint32_t fx = fraction[std::size_t(x)];
                 const std::uint32_t tr = (fx * wT + 32768) >> 16;  // MulDiv(fx, wT, 65536)
                 const std::uint32_t tl = wT - tr;
