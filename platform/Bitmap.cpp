@@ -372,11 +372,18 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format)
 {
     const std::size_t bytes = CheckedImageBytes(width, height, format);
     const std::size_t rowBytes = CheckedRowBytes(width, format);
-    PixelBuffer pixels(bytes, 0);
     const unsigned white =
         IsPaletteFormat(format) ? unsigned(NearestPaletteIndex(palette_, ColorWhite)) : ColorWhite;
-    for (int y = 0; y < height; ++y)
-        FillRow(pixels.data() + rowBytes * std::size_t(y), 0, width, format, white);
+    // Whole-byte pixels are written once, white and then zero padding; packed ones need zeros under them.
+    const std::size_t pixelBytes = std::size_t(width) * std::size_t(BitsPerPixel(format)) / 8;
+    const bool wholeBytes = BitsPerPixel(format) >= 8;
+    PixelBuffer pixels = wholeBytes ? PixelBuffer(bytes) : PixelBuffer(bytes, 0);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = pixels.data() + rowBytes * std::size_t(y);
+        FillRow(row, 0, width, format, white);
+        if (wholeBytes)
+            std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
+    }
 
     if (format == format_) {
         const int keepWidth = std::min(width, width_);

@@ -1,5 +1,8 @@
 #include "platform/Bitmap.h"
 
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
@@ -63,6 +66,37 @@ TEST(Bitmap, RowsArePaddedToFourBytes)
         EXPECT_EQ(CheckedRowBytes(c.width, c.format), std::size_t(c.rowBytes));
         if (c.width > 0) {
             EXPECT_EQ(b.ScanLine(1) - b.ScanLine(0), c.rowBytes);
+        }
+    }
+}
+
+// A new buffer is written once rather than zeroed first: memory a freed bitmap left dirty must
+// come back white with zero padding, byte for byte.
+TEST(Bitmap, ANewBitmapIsWhiteWithZeroPaddingOverDirtyMemory)
+{
+    struct Case {
+        PixelFormat format;
+        std::vector<std::uint8_t> whitePixel;
+    } cases[] = {
+        {PixelFormat::Bits8, {255}},
+        {PixelFormat::Bits24, {255, 255, 255}},
+        {PixelFormat::Bits32, {255, 255, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int width : {1, 3, 5, 1000}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << BitsPerPixel(c.format));
+            {
+                Bitmap dirty(width, 3, c.format);
+                for (int y = 0; y < 3; ++y)
+                    std::memset(dirty.ScanLine(y), 0xAB, std::size_t(dirty.RowBytes()));
+            }
+            Bitmap b(width, 3, c.format);
+            const std::size_t pixelBytes = c.whitePixel.size() * std::size_t(width);
+            for (int y = 0; y < 3; ++y) {
+                const std::uint8_t* row = b.ScanLine(y);
+                for (std::size_t i = 0; i < std::size_t(b.RowBytes()); ++i)
+                    ASSERT_EQ(row[i], i < pixelBytes ? c.whitePixel[i % c.whitePixel.size()] : 0) << "byte " << i;
+            }
         }
     }
 }
