@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/Bitmap.h"
+
 namespace bench {
 
 constexpr int PhotoWidth = 4000;
@@ -17,8 +19,9 @@ constexpr int PhotoHeight = 3000;
 inline double MemcpyReferenceSeconds()
 {
     static const double seconds = [] {
+        // Both buffers are pixel memory, as a bitmap's is, so the copy sees the same pages.
         const std::size_t size = std::size_t(PhotoWidth) * PhotoHeight * 3;
-        std::vector<unsigned char> from(size, 1), to(size, 0);
+        platform::PixelBuffer from(size, 1), to(size, 0);
         double best = 1e9;
         for (int run = 0; run < 15; ++run) {
             const auto start = std::chrono::steady_clock::now();
