@@ -381,7 +381,7 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format)
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = pixels.data() + rowBytes * std::size_t(y);
         FillRow(row, 0, width, format, white);
-        if (wholeBytes)
+        if (wholeBytes && rowBytes > pixelBytes)
             std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
     }
 
