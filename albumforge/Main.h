@@ -33,6 +33,8 @@ class QRadioButton;
 
 namespace albumforge {
 
+class CollectionWriter;
+
 // Where collections and extracted illustrations go: the program's folder, ending in "/", unless a
 // test set another folder (an empty text restores the program's).
 void SetProgramFolderOverride(const std::string& folder);
@@ -189,6 +191,8 @@ private:
     void SetCaptionOfCollection(const std::string& path, int count);
     // Lets the message loop run once; true when Cancel was pressed.
     bool CancelPoint();
+    // Fits the loaded picture, dithers it when asked and appends it under name.
+    void AppendPicture(CollectionWriter& writer, platform::Bitmap& work, const std::string& name, bool dither);
     void ListModeRun();
     void Fb2ModeRun();
 

@@ -67,6 +67,15 @@ void Discard(CollectionWriter& writer)
 
 }  // namespace
 
+void TMainForm::AppendPicture(CollectionWriter& writer, platform::Bitmap& work, const std::string& name,
+                              bool dither)
+{
+    FitToScreen(work);
+    if (dither)
+        DitherBitmap(work);
+    writer.AppendImage(work, name);
+}
+
 bool TMainForm::CancelPoint()
 {
     QCoreApplication::processEvents();
@@ -123,10 +132,7 @@ void TMainForm::ListModeRun()
             } else {
                 platform::Bitmap work;
                 LoadPictureFile(work, entry.FileName);
-                FitToScreen(work);
-                if (dither)
-                    DitherBitmap(work);
-                writer.AppendImage(work, names[i]);
+                AppendPicture(writer, work, names[i], dither);
             }
             PB->setValue(PB->value() + 1);
         }
@@ -205,10 +211,7 @@ void TMainForm::Fb2ModeRun()
             } else {
                 platform::Bitmap work;
                 LoadPictureStream(work, bytes, id);
-                FitToScreen(work);
-                if (dither)
-                    DitherBitmap(work);
-                writer.AppendImage(work, PageNameOfId(id));
+                AppendPicture(writer, work, PageNameOfId(id), dither);
             }
             ++handled;
             PB->setValue(PB->value() + 1);

@@ -33,39 +33,18 @@ SideLengths LengthsOf(const TColorBox& box)
             4 * (box.C2Max - box.C2Min) * C2Weight};
 }
 
-// Whether any cell of the box's c1 and c2 ranges holds pixels in plane c0.
-bool PlaneHasPixels(THistogram& histogram, int c0, const TColorBox& box)
+// Whether any cell of the region holds pixels; each (c0, c1) run along c2 is read in one sweep.
+bool RegionHasPixels(THistogram& histogram, int c0Min, int c0Max, int c1Min, int c1Max, int c2Min, int c2Max)
 {
-    for (int c1 = box.C1Min; c1 <= box.C1Max; ++c1) {
-        const std::uint16_t* cell = &histogram.Cell(c0, c1, box.C2Min);
-        std::uint16_t any = 0;
-        for (int c2 = box.C2Min; c2 <= box.C2Max; ++c2)
-            any |= *cell++;
-        if (any)
-            return true;
-    }
-    return false;
-}
-
-bool C1SliceHasPixels(THistogram& histogram, int c1, const TColorBox& box)
-{
-    for (int c0 = box.C0Min; c0 <= box.C0Max; ++c0) {
-        const std::uint16_t* cell = &histogram.Cell(c0, c1, box.C2Min);
-        std::uint16_t any = 0;
-        for (int c2 = box.C2Min; c2 <= box.C2Max; ++c2)
-            any |= *cell++;
-        if (any)
-            return true;
-    }
-    return false;
-}
-
-bool C2SliceHasPixels(THistogram& histogram, int c2, const TColorBox& box)
-{
-    for (int c0 = box.C0Min; c0 <= box.C0Max; ++c0)
-        for (int c1 = box.C1Min; c1 <= box.C1Max; ++c1)
-            if (histogram.Cell(c0, c1, c2))
+    for (int c0 = c0Min; c0 <= c0Max; ++c0)
+        for (int c1 = c1Min; c1 <= c1Max; ++c1) {
+            const std::uint16_t* cell = &histogram.Cell(c0, c1, c2Min);
+            std::uint16_t any = 0;
+            for (int c2 = c2Min; c2 <= c2Max; ++c2)
+                any |= *cell++;
+            if (any)
                 return true;
+        }
     return false;
 }
 
@@ -348,9 +327,15 @@ void ShrinkBox(TQuantizeState& state, TColorBox& box)
         return;
     }
     THistogram& h = state.Histogram;
-    ShrinkAxis(box.C0Min, box.C0Max, [&](int c0) { return PlaneHasPixels(h, c0, box); });
-    ShrinkAxis(box.C1Min, box.C1Max, [&](int c1) { return C1SliceHasPixels(h, c1, box); });
-    ShrinkAxis(box.C2Min, box.C2Max, [&](int c2) { return C2SliceHasPixels(h, c2, box); });
+    ShrinkAxis(box.C0Min, box.C0Max, [&](int c0) {
+        return RegionHasPixels(h, c0, c0, box.C1Min, box.C1Max, box.C2Min, box.C2Max);
+    });
+    ShrinkAxis(box.C1Min, box.C1Max, [&](int c1) {
+        return RegionHasPixels(h, box.C0Min, box.C0Max, c1, c1, box.C2Min, box.C2Max);
+    });
+    ShrinkAxis(box.C2Min, box.C2Max, [&](int c2) {
+        return RegionHasPixels(h, box.C0Min, box.C0Max, box.C1Min, box.C1Max, c2, c2);
+    });
 
     const SideLengths l = LengthsOf(box);
     box.Volume = l.l0 * l.l0 + l.l1 * l.l1 + l.l2 * l.l2;
