@@ -86,6 +86,10 @@ bool TMainForm::CancelPoint()
 
 void TMainForm::btnGOClick()
 {
+    // The pictures' last large buffer is kept from one picture to the next; not after the run.
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { platform::ReleaseSparePixelMemory(); }
+    } release;
     if (rbFB2->isChecked())
         Fb2ModeRun();
     else

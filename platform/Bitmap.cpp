@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -230,6 +231,52 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 bool IsMapped(std::size_t bytes) { return bytes >= 2 * HugePage; }
 std::size_t MappedSize(std::size_t bytes) { return (bytes + HugePage - 1) / HugePage * HugePage; }
 
+// The last large buffer freed stays mapped for the next one of its size: a picture's buffers come
+// and go in pairs of one size (the photo, its turned copy, the next photo), and mapping one costs a
+// fault and a cleared huge page every 2 MB. A request of another size unmaps it first, so the spare
+// never adds to the memory a request needs.
+class SparePixelMemory {
+public:
+    void* Take(std::size_t size)
+    {
+        std::lock_guard lock(mutex_);
+        void* memory = nullptr;
+        if (memory_ && size_ == size)
+            std::swap(memory, memory_);
+        ReleaseLocked();
+        return memory;
+    }
+    void Keep(void* memory, std::size_t size)
+    {
+        std::lock_guard lock(mutex_);
+        ReleaseLocked();
+        memory_ = memory;
+        size_ = size;
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        ReleaseLocked();
+    }
+
+private:
+    void ReleaseLocked()
+    {
+        if (memory_)
+            munmap(memory_, size_);
+        memory_ = nullptr;
+    }
+    std::mutex mutex_;
+    void* memory_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+SparePixelMemory& Spare()
+{
+    static SparePixelMemory spare;
+    return spare;
+}
+
 }  // namespace
 
 void* AllocatePixelMemory(std::size_t bytes)
@@ -240,8 +287,10 @@ void* AllocatePixelMemory(std::size_t bytes)
             throw std::bad_alloc();
         return memory;
     }
-    // Mapped with a huge page of slack, then cut to a huge-page boundary at both ends.
     const std::size_t size = MappedSize(bytes);
+    if (void* spare = Spare().Take(size))
+        return spare;
+    // Mapped with a huge page of slack, then cut to a huge-page boundary at both ends.
     void* mapped = mmap(nullptr, size + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         throw std::bad_alloc();
@@ -261,8 +310,10 @@ void FreePixelMemory(void* memory, std::size_t bytes) noexcept
     if (!IsMapped(bytes))
         std::free(memory);
     else if (memory)
-        munmap(memory, MappedSize(bytes));
+        Spare().Keep(memory, MappedSize(bytes));
 }
+
+void ReleaseSparePixelMemory() noexcept { Spare().Release(); }
 
 std::size_t CheckedRowBytes(int width, PixelFormat format)
 {
@@ -294,6 +345,18 @@ Bitmap::Bitmap(int width, int height, PixelFormat format)
     Reallocate(width, height, format);
 }
 
+namespace {
+
+// One memcpy: a vector with its own allocator would copy the bytes one by one.
+PixelBuffer CopyOfPixels(const PixelBuffer& pixels)
+{
+    PixelBuffer copy(pixels.size());
+    std::memcpy(copy.data(), pixels.data(), pixels.size());
+    return copy;
+}
+
+}  // namespace
+
 Bitmap::Bitmap(const Bitmap& other)
     : savedPalette_(other.savedPalette_),
       width_(other.width_),
@@ -301,7 +364,7 @@ Bitmap::Bitmap(const Bitmap& other)
       format_(other.format_),
       rowBytes_(other.rowBytes_),
       palette_(other.palette_),
-      pixels_(other.pixels_)
+      pixels_(CopyOfPixels(other.pixels_))
 {
     Transparent = other.Transparent;
     canvas_.BrushColor = other.canvas_.BrushColor;
@@ -357,7 +420,7 @@ void Bitmap::Assign(const Bitmap& other)
     rowBytes_ = other.rowBytes_;
     palette_ = other.palette_;
     savedPalette_ = other.savedPalette_;
-    pixels_ = other.pixels_;
+    pixels_ = CopyOfPixels(other.pixels_);
 }
 
 const Palette& Bitmap::GetPalette() const
@@ -367,8 +430,9 @@ const Palette& Bitmap::GetPalette() const
 }
 
 // Makes the bitmap width x height in the current format: kept pixels where the old and new areas
-// overlap, white elsewhere. The sizes are checked before anything changes.
-void Bitmap::Reallocate(int width, int height, PixelFormat format)
+// overlap, white elsewhere; or, for NewArea::Unset, a buffer of whole-byte pixels whose owner writes
+// them all. The sizes are checked before anything changes.
+void Bitmap::Reallocate(int width, int height, PixelFormat format, NewArea area)
 {
     const std::size_t bytes = CheckedImageBytes(width, height, format);
     const std::size_t rowBytes = CheckedRowBytes(width, format);
@@ -377,15 +441,17 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format)
     // Whole-byte pixels are written once, white and then zero padding; packed ones need zeros under them.
     const std::size_t pixelBytes = std::size_t(width) * std::size_t(BitsPerPixel(format)) / 8;
     const bool wholeBytes = BitsPerPixel(format) >= 8;
+    const bool unset = area == NewArea::Unset && wholeBytes;
     PixelBuffer pixels = wholeBytes ? PixelBuffer(bytes) : PixelBuffer(bytes, 0);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = pixels.data() + rowBytes * std::size_t(y);
-        FillRow(row, 0, width, format, white);
+        if (!unset)
+            FillRow(row, 0, width, format, white);
         if (wholeBytes && rowBytes > pixelBytes)
             std::memset(row + pixelBytes, 0, rowBytes - pixelBytes);
     }
 
-    if (format == format_) {
+    if (format == format_ && !unset) {
         const int keepWidth = std::min(width, width_);
         const int keepHeight = std::min(height, height_);
         for (int y = 0; y < keepHeight; ++y) {
@@ -416,6 +482,8 @@ void Bitmap::SetSize(int width, int height)
         return;
     Reallocate(width, height, format_);
 }
+
+void Bitmap::SetSizeForOverwrite(int width, int height) { Reallocate(width, height, format_, NewArea::Unset); }
 
 void Bitmap::SetPixelFormat(PixelFormat format)
 {

@@ -64,9 +64,12 @@ class Bitmap;
 
 // Pixel memory of a bitmap. A photograph's buffer is tens of megabytes touched once; in small pages
 // the first touch costs more than decoding the picture, so large buffers are mapped as huge pages
-// of their own (and unmapped when freed). FreePixelMemory takes the size that was allocated.
+// of their own. FreePixelMemory takes the size that was allocated. The last large buffer freed stays
+// mapped for the next request of its size, so new memory may hold old bytes;
+// ReleaseSparePixelMemory unmaps it when a run is over.
 void* AllocatePixelMemory(std::size_t bytes);
 void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
+void ReleaseSparePixelMemory() noexcept;
 
 template <class T>
 struct PixelAllocator {
@@ -122,6 +125,9 @@ public:
     void SetWidth(int width);
     void SetHeight(int height);
     void SetSize(int width, int height);
+    // For a caller that writes every pixel next: the new size without painting it. The pixels are
+    // unset, the row padding is zero and nothing of the old picture is kept.
+    void SetSizeForOverwrite(int width, int height);
 
     // Converts every pixel: to a palette format each pixel takes its nearest palette entry (the
     // current palette, or a default one of the format when there is none); from one, its entry's colour.
@@ -169,7 +175,8 @@ private:
     void TakeOver(Bitmap&& other) noexcept;
     // Palette kept while in a format without one.
     Palette savedPalette_;
-    void Reallocate(int width, int height, PixelFormat format);
+    enum class NewArea { White, Unset };
+    void Reallocate(int width, int height, PixelFormat format, NewArea area = NewArea::White);
 
     int width_ = 0;
     int height_ = 0;

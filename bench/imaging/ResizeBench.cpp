@@ -35,24 +35,4 @@ void BM_ResizeBitmapTo600x450(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeBitmapTo600x450)->Unit(benchmark::kMillisecond);
 
-// What the resize pays for giving up the photograph's pixels, whatever it computes: the release
-// of a 4000 x 3000 24-bit bitmap.
-void BM_ReleasePhoto(benchmark::State& state)
-{
-    const platform::Bitmap photo(bench::PhotoWidth, bench::PhotoHeight, platform::PixelFormat::Bits24);
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        platform::Bitmap picture(photo);
-        platform::Bitmap page(600, 450, platform::PixelFormat::Bits24);
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        picture = std::move(page);
-        benchmark::ClobberMemory();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
-}
-BENCHMARK(BM_ReleasePhoto)->Unit(benchmark::kMillisecond);
-
 }  // namespace

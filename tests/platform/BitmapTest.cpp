@@ -71,7 +71,8 @@ TEST(Bitmap, RowsArePaddedToFourBytes)
 }
 
 // A new buffer is written once rather than zeroed first: memory a freed bitmap left dirty must
-// come back white with zero padding, byte for byte.
+// come back white with zero padding, byte for byte. A picture-sized buffer is kept for the next
+// one of its size, so the last width makes one of over 4 MB.
 TEST(Bitmap, ANewBitmapIsWhiteWithZeroPaddingOverDirtyMemory)
 {
     struct Case {
@@ -83,16 +84,16 @@ TEST(Bitmap, ANewBitmapIsWhiteWithZeroPaddingOverDirtyMemory)
         {PixelFormat::Bits32, {255, 255, 255, 0}},
     };
     for (const Case& c : cases) {
-        for (int width : {1, 3, 5, 1000}) {
-            SCOPED_TRACE(testing::Message() << width << " x " << BitsPerPixel(c.format));
+        for (const auto& [width, height] : {std::pair{1, 3}, {3, 3}, {5, 3}, {1000, 3}, {1501, 3000}}) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height << " x " << BitsPerPixel(c.format));
             {
-                Bitmap dirty(width, 3, c.format);
-                for (int y = 0; y < 3; ++y)
+                Bitmap dirty(width, height, c.format);
+                for (int y = 0; y < height; ++y)
                     std::memset(dirty.ScanLine(y), 0xAB, std::size_t(dirty.RowBytes()));
             }
-            Bitmap b(width, 3, c.format);
+            Bitmap b(width, height, c.format);
             const std::size_t pixelBytes = c.whitePixel.size() * std::size_t(width);
-            for (int y = 0; y < 3; ++y) {
+            for (int y = 0; y < height; ++y) {
                 const std::uint8_t* row = b.ScanLine(y);
                 for (std::size_t i = 0; i < std::size_t(b.RowBytes()); ++i)
                     ASSERT_EQ(row[i], i < pixelBytes ? c.whitePixel[i % c.whitePixel.size()] : 0) << "byte " << i;
