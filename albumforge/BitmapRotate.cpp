@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "albumforge/QuarterTurn.h"
 #include "platform/Exception.h"
 #include "platform/MessageSink.h"
 #include "platform/Process.h"
@@ -81,19 +82,6 @@ bool CoversTargetOnce(const TStretchParams& params, const platform::Bitmap& targ
     const std::int64_t maxY = std::max({std::int64_t(params.DstP0.y), std::int64_t(params.DstP1.y),
                                         std::int64_t(params.DstP2.y), y3});
     return target.Width() == maxX + 1 && target.Height() == maxY + 1;
-}
-
-// The distance between consecutive source rows, or 0 when they are not evenly spaced.
-std::ptrdiff_t SourceRowStride(const TStretchParams& params)
-{
-    const auto& rows = params.SrcRows;
-    if (rows.size() < 2)
-        return 0;
-    const std::ptrdiff_t stride = rows[1] - rows[0];
-    for (std::size_t y = 2; y < rows.size(); ++y)
-        if (rows[y] - rows[y - 1] != stride)
-            return 0;
-    return stride;
 }
 
 }  // namespace
@@ -188,10 +176,9 @@ void TStretchBitmap::NormalizeTarget()
         p->x = std::int32_t(p->x - minX);
         p->y = std::int32_t(p->y - minY);
     }
-    if (AutoSize) {
-        Target->SetWidth(std::int32_t(width));
-        Target->SetHeight(std::int32_t(height));
-    }
+    // Unpainted: Execute paints every pixel next, by the fill or by a turn that covers the target.
+    if (AutoSize)
+        Target->SetSizeForOverwrite(std::int32_t(width), std::int32_t(height));
 }
 
 bool TStretchBitmap::StretchPlane(platform::Bitmap& source, platform::Bitmap& target, const TStretchParams& params)
@@ -351,8 +338,6 @@ bool TStretchBitmap::IsTiledTurn(const TStretchParams& params)
     // Parallel edges would write some target pixels twice, where the walk's order decides.
     if (ux.DX * uy.DX + ux.DY * uy.DY != 0)
         return false;
-    if (params.YSteps.size() > 1 && SourceRowStride(params) == 0)
-        return false;
     const std::int64_t nx = std::int64_t(params.XSteps.size()), ny = std::int64_t(params.YSteps.size());
     if (params.SrcX0 < 0 || params.SrcY0 < 0 || params.SrcX0 + nx > params.SrcWidth ||
         params.SrcY0 + ny > std::min<std::int64_t>(params.SrcHeight, std::int64_t(params.SrcRows.size())))
@@ -374,7 +359,6 @@ void TStretchBitmap::CopyTiledTurn(const TStretchParams& params)
     IsStraightOneToOne(params.XSteps, ux);
     IsStraightOneToOne(params.YSteps, uy);
     const int nx = int(params.XSteps.size()), ny = int(params.YSteps.size());
-    const std::ptrdiff_t stride = SourceRowStride(params);
 
     if (ux.DY == 0) {
         // Source rows land on target rows (a half turn, or no turn): row by row.
@@ -391,53 +375,23 @@ void TStretchBitmap::CopyTiledTurn(const TStretchParams& params)
         return;
     }
 
-    // Source columns land on target rows (the quarter turns). Each target row is written left to
-    // right from a run of source rows; tiles of Rows target rows by Run source rows keep those
-    // source lines in the cache while their neighbouring pixels are fetched for the next target row.
-    // Too many source rows at once for the hardware to see them as streams, so every Ahead target
-    // rows the lines a little further along the run's source rows are asked for in advance.
-    constexpr int Rows = 128, Run = 64, Ahead = 16;
-    constexpr int AheadBytes = 3 * Ahead + 64;
-    const int srcWidth = params.SrcWidth;
-    for (int i0 = 0; i0 < nx; i0 += Rows) {
-        const int i1 = std::min(nx, i0 + Rows);
-        for (int j0 = 0; j0 < ny; j0 += Run) {
-            const int j1 = std::min(ny, j0 + Run);
-            const int count = j1 - j0;
-            // Left to right in the target is j upwards when uy runs right, downwards when it runs left.
-            const int jStart = uy.DX > 0 ? j0 : j1 - 1;
-            const std::ptrdiff_t step = uy.DX > 0 ? stride : -stride;
-            for (int i = i0; i < i1; ++i) {
-                const int y = params.DstP0.y + i * ux.DY;
-                const int x = params.DstP0.x + jStart * uy.DX;
-                std::uint8_t* to = params.DstRows[std::size_t(y)] + 3 * std::size_t(x);
-                const int column = params.SrcX0 + i;
-                const std::uint8_t* from = params.SrcRows[std::size_t(params.SrcY0 + jStart)] + 3 * std::size_t(column);
-                if ((i - i0) % Ahead == 0 && 3 * std::int64_t(column) + AheadBytes < 3 * std::int64_t(srcWidth)) {
-                    const std::uint8_t* ahead = from + AheadBytes;
-                    for (int n = 0; n < count; ++n, ahead += step)
-                        __builtin_prefetch(ahead);
-                }
-                int k = 0;
-                // Four-byte moves: the byte too many is the next pixel of the same row, on both
-                // sides; the source's last column and the run's last pixel move three bytes.
-                if (column + 1 < srcWidth)
-                    for (; k + 4 < count; k += 4, to += 12, from += 4 * step) {
-                        std::uint32_t a, b, c, d;
-                        std::memcpy(&a, from, 4);
-                        std::memcpy(&b, from + step, 4);
-                        std::memcpy(&c, from + 2 * step, 4);
-                        std::memcpy(&d, from + 3 * step, 4);
-                        std::memcpy(to, &a, 4);
-                        std::memcpy(to + 3, &b, 4);
-                        std::memcpy(to + 6, &c, 4);
-                        std::memcpy(to + 9, &d, 4);
-                    }
-                for (; k < count; ++k, to += 3, from += step)
-                    CopyPixel(to, from);
-            }
-        }
-    }
+    // Source columns land on target rows (the quarter turns): target column t of every row comes
+    // from one source row, counted from the target's left.
+    const int left = uy.DX > 0 ? params.DstP0.x : params.DstP0.x - (ny - 1);
+    std::vector<const std::uint8_t*> sourceRows(static_cast<std::size_t>(ny));
+    for (int t = 0; t < ny; ++t)
+        sourceRows[std::size_t(t)] = params.SrcRows[std::size_t(params.SrcY0 + (uy.DX > 0 ? t : ny - 1 - t))];
+    std::vector<std::uint8_t*> targetRows(static_cast<std::size_t>(nx));
+    for (int i = 0; i < nx; ++i)
+        targetRows[std::size_t(i)] = params.DstRows[std::size_t(params.DstP0.y + i * ux.DY)] + 3 * std::size_t(left);
+    QuarterTurnCopy copy;
+    copy.SourceRows = sourceRows.data();
+    copy.Length = ny;
+    copy.SourceColumn = params.SrcX0;
+    copy.Columns = nx;
+    copy.SourceWidth = params.SrcWidth;
+    copy.TargetRows = targetRows.data();
+    CopyQuarterTurn(copy);
 }
 
 bool TStretchBitmap::Rotate(float angle)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "albumforge/BitmapRotate.h"
+#include "platform/CpuFeatures.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -23,12 +24,6 @@ namespace {
 std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return (a * b + c / 2) / c; }
 
 #if ALBUMFORGE_RESIZE_AVX2
-bool UseAvx2()
-{
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
 inline int WordAt(const std::uint8_t* p)
 {
     int word;
@@ -170,7 +165,7 @@ void ResizeBitmap(platform::Bitmap& bitmap, int width, int height)
             std::uint8_t* out = target.ScanLine(y);
             int x = 0;
 #if ALBUMFORGE_RESIZE_AVX2
-            if (UseAvx2()) {
+            if (platform::HasAvx2()) {
                 BlendColumnsAvx2(a, b, nextA, nextB, left.data(), fraction.data(), blockColumns, wT, wB, out);
                 x = blockColumns;
                 out += 3 * x;

@@ -100,6 +100,14 @@ TEST(RotateCrossCheck, TiledTurnsMatchTheWalkAndThePlainCopy)
             Silent silent;
             const Bitmap source = RandomBitmap(width, height, random);
             Bitmap tiled(source);
+            {
+                // The work bitmap is not painted before the turn: memory a freed bitmap of its
+                // size left dirty must not show through, in the pixels or the padding.
+                const bool half = turn.code == 1;
+                Bitmap dirty(half ? width : height, half ? height : width, PixelFormat::Bits24);
+                for (int y = 0; y < dirty.Height(); ++y)
+                    std::memset(dirty.ScanLine(y), 0xAB, std::size_t(dirty.RowBytes()));
+            }
             ASSERT_TRUE(RotateBitmap(tiled, turn.code));
             bool walked = false;
             const Bitmap walk = WalkedTurn(source, turn.angle, walked);
