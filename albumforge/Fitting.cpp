@@ -120,14 +120,17 @@ int RoundHalfUp(double x)
 
 void ResizeBitmap(platform::Bitmap& bitmap, int width, int height)
 {
-    platform::Bitmap target;
-    target.SetHeight(height);
-    target.SetWidth(width);
     bitmap.SetPixelFormat(platform::PixelFormat::Bits24);
-    target.SetPixelFormat(platform::PixelFormat::Bits24);
-
     const int sw = bitmap.Width(), sh = bitmap.Height();
-    if (sw > 0 && sh > 0 && width > 0 && height > 0) {
+    const bool scaled = sw > 0 && sh > 0 && width > 0 && height > 0;
+    // Every pixel of a scaled picture is written below; an empty source leaves a white one.
+    platform::Bitmap target(0, 0, platform::PixelFormat::Bits24);
+    if (scaled)
+        target.SetSizeForOverwrite(width, height);
+    else
+        target.SetSize(width, height);
+
+    if (scaled) {
         // Positions in 16.16 fixed point; 64 bits because (sw - 1) * 65536 can pass 2^31.
         const std::int64_t xstep = MulDiv(sw - 1, 65536, width);
         const std::int64_t ystep = MulDiv(sh - 1, 65536, height);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 #include "albumforge/Dither.h"
 #include "imaging/MemcpyReference.h"
@@ -86,5 +87,32 @@ void BM_DitherGreyPage(benchmark::State& state)
     bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
 }
 BENCHMARK(BM_DitherGreyPage)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What error diffusion cannot go below: each pixel's value waits on the error of the one before,
+// 480 000 steps in a row on a page. Here a step is an addition and a table load, each waiting on
+// the one before, as long a chain as the grey form's step (a load and a selection): the serial
+// part alone, without the work beside it.
+void BM_SerialChainOfAPage(benchmark::State& state)
+{
+    constexpr std::size_t Span = 4096;  // two spans of 16-bit entries: 16 KB, in the first-level cache
+    std::vector<std::uint16_t> next(2 * Span);
+    std::vector<std::uint16_t> row(std::size_t(PageWidth) * PageHeight);
+    std::mt19937 random(7);
+    for (auto& entry : next)
+        entry = std::uint16_t(random() % Span);
+    for (auto& entry : row)
+        entry = std::uint16_t(random() % Span);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t carry = 0;
+        for (const std::uint16_t at : row)
+            carry = next.data()[at + carry];
+        benchmark::DoNotOptimize(carry);
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    bench::ReportAgainstMemcpy(state, seconds / double(state.iterations()));
+}
+BENCHMARK(BM_SerialChainOfAPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
