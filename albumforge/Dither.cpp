@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,7 +23,7 @@ platform::Bitmap EightBitBitmap(const platform::Palette& palette, int width, int
 {
     platform::Bitmap result(0, 0, platform::PixelFormat::Bits8);
     result.SetPalette(palette);
-    result.SetSize(width, height);
+    result.SetSizeForOverwrite(width, height);
     return result;
 }
 
@@ -201,11 +200,13 @@ void DitherBitmap(platform::Bitmap& bitmap)
     std::vector<const std::uint8_t*> inRows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         inRows[std::size_t(y)] = std::as_const(bitmap).ScanLine(y);
-    // Every index is written by the quantiser: no need to clear them first.
-    const std::unique_ptr<std::uint8_t[]> indices(new std::uint8_t[std::size_t(width) * std::size_t(height)]);
+    // The quantiser writes its indices straight into the 8-bit picture, every one of them; the
+    // ranked greys then go under the indices as they stand.
+    platform::Bitmap result(0, 0, platform::PixelFormat::Bits8);
+    result.SetSizeForOverwrite(width, height);
     std::vector<std::uint8_t*> outRows(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
-        outRows[std::size_t(y)] = indices.get() + std::size_t(width) * std::size_t(y);
+        outRows[std::size_t(y)] = result.ScanLine(y);
     std::array<std::uint8_t, 768> palette{};
 
     TQuantizeRequest request;
@@ -218,12 +219,7 @@ void DitherBitmap(platform::Bitmap& bitmap)
     request.Dither = 1;
     QuantizeRows(request);
 
-    // The 8-bit picture under the ranked greys, holding the quantiser's indices: what switching the
-    // bitmap to 8 bits, setting the palette and copying the rows in would give, without re-mapping
-    // every pixel twice on the way.
-    platform::Bitmap result = EightBitBitmap(RankedGrayPalette(palette.data()), width, height);
-    for (int y = 0; y < height; ++y)
-        std::copy_n(outRows[std::size_t(y)], width, result.ScanLine(y));
+    result.ReplacePaletteColors(RankedGrayPalette(palette.data()));
     ReplacePicture(bitmap, std::move(result));
 }
 
