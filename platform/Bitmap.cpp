@@ -271,10 +271,11 @@ private:
     std::size_t size_ = 0;
 };
 
+// Never destroyed: a bitmap that outlives the statics may still free its buffer at exit.
 SparePixelMemory& Spare()
 {
-    static SparePixelMemory spare;
-    return spare;
+    static SparePixelMemory* const spare = new SparePixelMemory;
+    return *spare;
 }
 
 }  // namespace
