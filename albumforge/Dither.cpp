@@ -10,6 +10,7 @@
 #endif
 
 #include "albumforge/Quantizer.h"
+#include "platform/CpuFeatures.h"
 
 namespace albumforge {
 
@@ -116,12 +117,6 @@ __attribute__((target("ssse3"))) void GreyRowBlocks(std::uint8_t* p, int blocks)
                              _mm_shuffle_epi8(greys, mask(Shuffles.scatter[k])));
     }
 }
-
-bool HasSsse3()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 #endif
 
 void GreyPixels(std::uint8_t* pixel, int count)
@@ -146,7 +141,7 @@ void MakeGray(platform::Bitmap& bitmap)
     bitmap.SetPixelFormat(platform::PixelFormat::Bits24);
     const int width = bitmap.Width();
 #if ALBUMFORGE_GREY_SSSE3
-    if (HasSsse3()) {
+    if (platform::HasSsse3()) {
         const int blocks = width / BlockPixels;
         for (int y = 0; y < bitmap.Height(); ++y) {
             std::uint8_t* pixel = bitmap.ScanLine(y);

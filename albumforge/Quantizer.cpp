@@ -10,6 +10,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "platform/CpuFeatures.h"
 #include "platform/Exception.h"
 
 namespace albumforge {
@@ -177,12 +178,6 @@ __attribute__((target("ssse3"))) bool GreyBlocks(const std::uint8_t* p, int bloc
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
-
-bool HasSsse3()
-{
-    static const bool has = __builtin_cpu_supports("ssse3");
-    return has;
-}
 #endif
 
 }  // namespace
@@ -190,7 +185,7 @@ bool HasSsse3()
 bool GreyRow(const std::uint8_t* pixel, int width)
 {
 #if ALBUMFORGE_GREY_ROW_SSSE3
-    if (HasSsse3()) {
+    if (platform::HasSsse3()) {
         const int blocks = width / BlockPixels;
         return GreyBlocks(pixel, blocks) && GreyPixels(pixel + 3 * BlockPixels * blocks, width - BlockPixels * blocks);
     }

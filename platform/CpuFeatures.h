@@ -3,6 +3,16 @@
 
 namespace platform {
 
+inline bool HasSsse3()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+#else
+    return false;
+#endif
+}
+
 inline bool HasAvx2()
 {
 #if defined(__x86_64__) && defined(__GNUC__)

@@ -80,8 +80,8 @@ void BM_QuarterTurnIntoSizedTarget(benchmark::State& state)
 }
 BENCHMARK(BM_QuarterTurnIntoSizedTarget)->Unit(benchmark::kMillisecond);
 
-// What every turn pays before it copies a pixel: a new 3000 x 4000 24-bit bitmap (allocation,
-// first touch of its pages, the white fill of the bitmap class) and the release of the old one.
+// A new 3000 x 4000 24-bit bitmap, painted white, and its release: what a turn would pay before
+// copying a pixel if its work bitmap were painted, and mapped afresh rather than taken from the spare.
 void BM_NewTurnedSizeBitmap(benchmark::State& state)
 {
     double seconds = 0;
