@@ -133,12 +133,16 @@ std::string NextBinaryContent(std::string& text)
     return content;
 }
 
+std::string IdText(const std::string& id)
+{
+    // Books are mostly UTF-8; an id that does not read as UTF-8 is taken as the Cyrillic code page.
+    return IsValidUtf8(id) ? id : platform::CodePageToUtf8(id, 1251);
+}
+
 std::string PageNameOfId(const std::string& id)
 {
     const std::size_t dot = id.rfind('.');
-    const std::string name = dot == std::string::npos ? id : id.substr(0, dot);
-    // Books are mostly UTF-8; an id that does not read as UTF-8 is taken as the Cyrillic code page.
-    return IsValidUtf8(name) ? name : platform::CodePageToUtf8(name, 1251);
+    return IdText(dot == std::string::npos ? id : id.substr(0, dot));
 }
 
 void SaveExtractedFile(const std::string& folder, const std::string& id, const std::string& bytes)

@@ -21,6 +21,8 @@ int CountOccurrences(const std::string& text, const std::string& sub);
 std::string NextBinaryId(std::string& text);
 std::string NextBinaryContent(std::string& text);
 
+// An id in UTF-8, as it stands when it reads as UTF-8, else read as code page 1251.
+std::string IdText(const std::string& id);
 // The page name of an id: without its extension, in UTF-8 (an id that is not UTF-8 is read as 1251).
 std::string PageNameOfId(const std::string& id);
 // Saves the bytes as the id's file name (the part after its last "\", "/" or ":", bytes as they

@@ -774,10 +774,7 @@ void TMainForm::btnBI8Click()
 
 void TMainForm::FitToScreen(platform::Bitmap& bitmap)
 {
-    const Orientation orientation = rbHoriz->isChecked() ? Orientation::Landscape
-                                    : rbAuto->isChecked() ? Orientation::Automatic
-                                                          : Orientation::Portrait;
-    albumforge::FitToScreen(bitmap, orientation);
+    albumforge::FitToScreen(bitmap, RunOptions().orientation);
 }
 
 }  // namespace albumforge

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "albumforge/BuildCollection.h"
 #include "albumforge/Fitting.h"
 #include "platform/Bitmap.h"
 
@@ -32,8 +33,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace albumforge {
-
-class CollectionWriter;
 
 // Where collections and extracted illustrations go: the program's folder, ending in "/", unless a
 // test set another folder (an empty text restores the program's).
@@ -149,6 +148,8 @@ public:
     // Called at every cancel point of a build run, after the message loop ran (tests press Cancel
     // from here).
     std::function<void()> OnCancelPoint;
+    // Pictures decoded ahead of a build run on worker threads (0: each when the run reaches it).
+    int DecodeThreads = DefaultDecodeThreads();
 
     // The controls, named as the form names them.
     TFileListBox* LB = nullptr;
@@ -191,8 +192,11 @@ private:
     void SetCaptionOfCollection(const std::string& path, int count);
     // Lets the message loop run once; true when Cancel was pressed.
     bool CancelPoint();
-    // Fits the loaded picture, dithers it when asked and appends it under name.
-    void AppendPicture(CollectionWriter& writer, platform::Bitmap& work, const std::string& name, bool dither);
+    class RunObserver;
+    // The orientation, dithering and collection format of a run, as the window sets them.
+    BuildOptions RunOptions() const;
+    // Runs a build with the window busy, idle again when it ends, also by an error.
+    BuildOutcome RunBusy(const std::function<BuildOutcome(BuildObserver&)>& build);
     void ListModeRun();
     void Fb2ModeRun();
 

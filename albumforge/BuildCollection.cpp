@@ -1,0 +1,184 @@
+#include "albumforge/BuildCollection.h"
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+#include "albumforge/Base64.h"
+#include "albumforge/CollectionFile.h"
+#include "albumforge/DecodeAhead.h"
+#include "albumforge/Dither.h"
+#include "albumforge/Fb2Book.h"
+#include "albumforge/PictureLoading.h"
+#include "platform/Exception.h"
+
+namespace albumforge {
+namespace {
+
+void CheckCount(int count)
+{
+    if (count > MostPages)
+        throw platform::Exception("Коллекция не может содержать больше " + std::to_string(MostPages) +
+                                  " изображений (здесь " + std::to_string(count) + ")");
+}
+
+// A loading error names the picture it came from, keeping its kind.
+template <class Load>
+void LoadNamed(const std::string& picture, Load load)
+{
+    const auto named = [&](const std::exception& e) { return "\"" + picture + "\": " + e.what(); };
+    try {
+        load();
+    } catch (const platform::EInvalidGraphic& e) {
+        throw platform::EInvalidGraphic(named(e));
+    } catch (const platform::EFileError& e) {
+        throw platform::EFileError(named(e));
+    } catch (const platform::Exception& e) {
+        throw platform::Exception(named(e));
+    }
+}
+
+// Fits the loaded picture, dithers it when asked and appends it under name.
+void AppendPicture(CollectionWriter& writer, platform::Bitmap& work, const std::string& name,
+                   const BuildOptions& options)
+{
+    FitToScreen(work, options.orientation);
+    if (options.dither)
+        DitherBitmap(work);
+    writer.AppendImage(work, name);
+}
+
+// The end of every run: a cancelled or extracting run leaves no collection, any other renames its
+// temporary file. An error leaves through the writer, which deletes only a file it created.
+BuildOutcome Finish(CollectionWriter& writer, bool cancelled, bool keep, int count)
+{
+    BuildOutcome outcome;
+    outcome.Cancelled = cancelled;
+    outcome.Count = count;
+    // A failed rename raises and keeps the complete ".bi~" file.
+    outcome.FinalPath = writer.FinishCollection(keep && !cancelled);
+    return outcome;
+}
+
+}  // namespace
+
+int DefaultDecodeThreads()
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 2 ? int(cores) - 1 : 1;
+}
+
+void CheckCollectionName(const std::string& name)
+{
+    const bool blank = name.find_first_not_of(" \t") == std::string::npos;
+    if (blank || name == "." || name == "..")
+        throw platform::Exception("Имя коллекции \"" + name + "\" не годится: оно должно быть именем файла");
+    if (name.find('/') != std::string::npos)
+        throw platform::Exception("Имя коллекции \"" + name + "\" не может содержать знак \"/\"");
+}
+
+BuildOutcome BuildListCollection(const std::string& folder, const std::string& name,
+                                 const std::vector<PageSource>& sources, const std::string& pagesFileName,
+                                 const BuildOptions& options, BuildObserver& observer)
+{
+    CheckCollectionName(name);
+    const int count = static_cast<int>(sources.size());
+    CheckCount(count);
+    observer.Started(count);
+
+    CollectionWriter writer;
+    writer.WriteCollectionHeader(folder + name + collection::TempExtension, options.formatByte,
+                                 static_cast<std::uint16_t>(count));
+    // Pages of an opened collection are copied from it as stored. It is read whole here, so a
+    // collection of the same name is replaced only by the final rename.
+    std::unique_ptr<CollectionReader> pages;
+    std::vector<std::string> pictures;  // the files to decode, in list order
+    for (const PageSource& source : sources) {
+        if (source.Page < 0)
+            pictures.push_back(source.FileName);
+        else if (!pages)
+            pages = std::make_unique<CollectionReader>(pagesFileName);
+    }
+    DecodeAhead decoded(
+        pictures, [](platform::Bitmap& bitmap, const std::string& path) { LoadPictureFile(bitmap, path); },
+        options.decodeThreads, options.decodeBudget);
+
+    bool cancelled = false;
+    std::size_t nextPicture = 0;
+    for (const PageSource& source : sources) {
+        observer.ItemStarted(source.Name);
+        if (observer.CancelPoint()) {
+            cancelled = true;
+            break;
+        }
+        if (source.Page >= 0) {
+            const std::string block = source.Page < pages->EntryCount() ? pages->RawBlock(source.Page) : std::string();
+            if (block.empty())
+                throw platform::EInvalidGraphic("Изображение " + std::to_string(source.Page + 1) + " коллекции \"" +
+                                                std::filesystem::path(pagesFileName).filename().string() +
+                                                "\" повреждено");
+            writer.AppendBlock(block, source.Name);
+        } else {
+            platform::Bitmap work;
+            LoadNamed(source.FileName, [&] { work = decoded.Take(nextPicture++, [&] { observer.Waiting(); }); });
+            observer.Decoded(work.Width(), work.Height());
+            AppendPicture(writer, work, source.Name, options);
+        }
+        observer.ItemDone();
+    }
+    return Finish(writer, cancelled, true, count);
+}
+
+BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& name, std::string text,
+                                bool extraction, const BuildOptions& options, BuildObserver& observer)
+{
+    CheckCollectionName(name);
+    PrepareFb2Text(text);
+    const int count = CountOccurrences(text, "</binary>");
+    CheckCount(count);
+    observer.Started(count);
+
+    const std::string extractFolder = folder + name;
+    if (extraction) {
+        // An existing folder is used; one that cannot be made shows up when a file is saved.
+        std::error_code ignored;
+        std::filesystem::create_directory(extractFolder, ignored);
+    }
+    CollectionWriter writer;
+    writer.WriteCollectionHeader(extractFolder + collection::TempExtension, options.formatByte,
+                                 static_cast<std::uint16_t>(count));
+    BuildOutcome outcome;
+    bool cancelled = false;
+    int handled = 0;
+    while (text.find("<binary") != std::string::npos && handled < count) {
+        const std::string id = NextBinaryId(text);
+        observer.ItemStarted(id);
+        if (observer.CancelPoint()) {
+            cancelled = true;
+            break;
+        }
+        std::string bytes;
+        DecodeBase64(NextBinaryContent(text), bytes);
+        if (observer.CancelPoint()) {
+            cancelled = true;
+            break;
+        }
+        if (extraction) {
+            SaveExtractedFile(extractFolder + "/", id, bytes);
+            ++outcome.Saved;
+        } else {
+            platform::Bitmap work;
+            LoadNamed(IdText(id), [&] { LoadPictureStream(work, bytes, id); });
+            observer.Decoded(work.Width(), work.Height());
+            AppendPicture(writer, work, PageNameOfId(id), options);
+        }
+        ++handled;
+        observer.ItemDone();
+    }
+    const int saved = outcome.Saved;
+    outcome = Finish(writer, cancelled, !extraction, count);
+    outcome.Saved = saved;
+    return outcome;
+}
+
+}  // namespace albumforge

@@ -1,0 +1,81 @@
+#pragma once
+// The build of one collection, without widgets: each source is loaded, turned and fitted to the
+// screen, dithered when asked and appended; the temporary file is renamed at the end, or deleted
+// when the run is cancelled or fails. The main window, bench_collection and the tests all build
+// through here; what the user sees of a run (its progress, cancel points, errors) goes through a
+// BuildObserver and exceptions.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "albumforge/Fitting.h"
+
+namespace albumforge {
+
+// The header's count is 16 bits wide.
+constexpr int MostPages = 65535;
+
+// What a run reports and asks as it goes.
+class BuildObserver {
+public:
+    virtual ~BuildObserver() = default;
+    // The number of pages the run handles, once it is known.
+    virtual void Started(int /*count*/) {}
+    // The name of the item now in work: a page name, or an fb2 id as the book holds it.
+    virtual void ItemStarted(const std::string& /*name*/) {}
+    // Lets the caller's message loop run; true stops the run here.
+    virtual bool CancelPoint() { return false; }
+    // A picture was decoded and is about to be fitted.
+    virtual void Decoded(int /*width*/, int /*height*/) {}
+    // One item is written (or saved).
+    virtual void ItemDone() {}
+    // Called every few milliseconds while the run waits for a picture decoded ahead on a worker
+    // thread, so that a window can repaint and take a Cancel.
+    virtual void Waiting() {}
+};
+
+struct BuildOptions {
+    Orientation orientation = Orientation::Portrait;
+    bool dither = true;
+    std::uint8_t formatByte = 1;
+    // Decodes running ahead of the run on worker threads; 0 decodes each picture when it is
+    // reached. Their results are held within DecodeBudget bytes (a larger picture is decoded alone).
+    int decodeThreads = 0;
+    std::size_t decodeBudget = std::size_t(512) << 20;
+};
+
+// One page of a list-mode run: the picture file, or page Page (from 0) of the collection a run
+// copies pages from; Name is the page's name as the list shows it.
+struct PageSource {
+    std::string FileName;
+    int Page = -1;
+    std::string Name;
+};
+
+struct BuildOutcome {
+    bool Cancelled = false;
+    std::string FinalPath;  // the collection written; "" when cancelled or extracting
+    int Count = 0;          // the pages announced in the header
+    int Saved = 0;          // extraction: the files saved
+};
+
+// The decode-ahead worker count of this machine: its cores less one, at least one.
+int DefaultDecodeThreads();
+
+// Refuses a collection name that is no plain file name of the folder collections go into: empty or
+// only blanks, holding a "/", "." or "..". Raises platform::Exception with a message for the user.
+void CheckCollectionName(const std::string& name);
+
+// Builds folder + name + ".bi8" from the sources in their order, pages taken from pagesFileName
+// (read whole at the start) where a source has a Page.
+BuildOutcome BuildListCollection(const std::string& folder, const std::string& name,
+                                 const std::vector<PageSource>& sources, const std::string& pagesFileName,
+                                 const BuildOptions& options, BuildObserver& observer);
+
+// Builds folder + name + ".bi8" from the illustrations of an fb2 book's text, or with extraction
+// saves them as files into the folder folder + name. The text must hold "<binary".
+BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& name, std::string bookText,
+                                bool extraction, const BuildOptions& options, BuildObserver& observer);
+
+}  // namespace albumforge
