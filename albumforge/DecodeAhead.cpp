@@ -38,9 +38,10 @@ bool DecodeAhead::MayStart() const
 {
     if (stopping_ || next_ >= slots_.size())
         return false;
-    if (held_ == 0)
+    if (held_ == 0 && inFlight_ == 0)
         return true;
-    return held_ + largest_ <= budget_;
+    // Until one picture is decoded nothing tells how large the next are: the first is decoded alone.
+    return largest_ > 0 && held_ + largest_ <= budget_;
 }
 
 void DecodeAhead::Work()

@@ -6,7 +6,10 @@
 // Bounds: at most `threads` decodes run at once, and a decode starts only while the pictures held
 // (decoded, not yet taken) and those in flight, each counted at the size of the largest decoded so
 // far, stay within `budget` bytes; with nothing held or in flight one always starts, so a picture
-// larger than the budget is decoded alone. With 0 threads each picture is decoded by Take.
+// larger than the budget is held alone, and the first picture, whose size tells the others'
+// reservation, is decoded alone. A picture larger than every one before it can go past its
+// reservation: held bytes stay below budget + threads x the largest picture.
+// With 0 threads each picture is decoded by Take.
 #include <condition_variable>
 #include <cstddef>
 #include <exception>

@@ -1,5 +1,7 @@
 // The build run behind "Конвертировать", in a temporary program folder: collections from the list
 // and from fb2 books, extraction, cancel points and errors that end the run.
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -440,6 +442,133 @@ TEST_F(BuildRun, ABookWithoutBinaryOnlySaysSo)
     EXPECT_FALSE(busy);
     EXPECT_EQ(form.PB->value(), position);  // the window never became busy
     EXPECT_TRUE(std::filesystem::is_empty(ProgramFolder()));
+}
+
+// What stands at "<name>.bi~" before a run that is refused stays as it was: the run deletes only
+// a temporary file it created itself.
+TEST_F(BuildRun, ARefusedRunLeavesWhatItDidNotCreate)
+{
+    const struct {
+        const char* what;
+        std::function<void(const std::string& temp, const std::string& final)> make;
+        std::function<bool(const std::string& temp)> stands;
+    } cases[] = {
+        {"a pipe", [](const std::string& temp, const std::string&) { ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0); },
+         [](const std::string& temp) { return std::filesystem::is_fifo(temp); }},
+        {"an empty folder", [](const std::string& temp, const std::string&) { std::filesystem::create_directory(temp); },
+         [](const std::string& temp) { return std::filesystem::is_directory(temp); }},
+        {"a complete collection kept by a failed rename, the final name a folder",
+         [](const std::string& temp, const std::string& final) {
+             albumtest::WriteFile(temp, albumtest::CollectionBytes({{"kept", 4, 1}}));
+             std::filesystem::create_directories(final + "/inside");
+         },
+         [](const std::string& temp) { return ReadFile(temp) == albumtest::CollectionBytes({{"kept", 4, 1}}); }},
+    };
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(Output("album.bi~"));
+        std::filesystem::remove_all(Output("album.bi8"));
+        c.make(Output("album.bi~"), Output("album.bi8"));
+        Messages.Shown.clear();
+        form.edColName->setText("album");
+        Go();
+        EXPECT_EQ(Messages.Shown.size(), 1u);  // the error report
+        EXPECT_TRUE(c.stands(Output("album.bi~")));
+        EXPECT_TRUE(form.Idle());
+    }
+}
+
+TEST_F(BuildRun, AFailedRenameKeepsTheCompleteTemporaryFileForTheNextRunToo)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    form.AddFile(Picture("b.bmp", 5, 5));
+    form.edColName->setText("album");
+    // At the last picture the final name becomes a folder that no rename can replace.
+    Form->OnCancelPoint = [this, seen = 0]() mutable {
+        if (++seen == 2)
+            std::filesystem::create_directories(Output("album.bi8") + "/inside");
+    };
+    Go();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_NE(Messages.Shown[0].Text.find("album.bi~"), std::string::npos) << Messages.Shown[0].Text;
+    const std::string kept = ReadFile(Output("album.bi~"));
+    ASSERT_EQ(albumforge::CollectionReader(Output("album.bi~")).EntryCount(), 2);
+    EXPECT_TRUE(albumforge::ColFileName.empty());
+    // A second run is refused by the folder and leaves the kept file as it is.
+    Form->OnCancelPoint = nullptr;
+    Go();
+    EXPECT_EQ(Messages.Shown.size(), 2u);
+    EXPECT_EQ(ReadFile(Output("album.bi~")), kept);
+}
+
+TEST_F(BuildRun, ANameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    for (const char* name : {"../escaped", "sub/album", "   "}) {
+        SCOPED_TRACE(name);
+        Messages.Shown.clear();
+        form.edColName->setText(QString::fromUtf8(name));
+        ASSERT_TRUE(form.btnGO->isEnabled());
+        Go();
+        ASSERT_EQ(Messages.Shown.size(), 1u);
+        EXPECT_NE(Messages.Shown[0].Text.find("Имя коллекции"), std::string::npos) << Messages.Shown[0].Text;
+        EXPECT_TRUE(std::filesystem::is_empty(ProgramFolder()));
+        EXPECT_FALSE(Exists(ProgramFolder() + "../escaped.bi8"));
+        EXPECT_FALSE(Exists(ProgramFolder() + "../escaped.bi~"));
+        EXPECT_TRUE(form.Idle());
+    }
+}
+
+TEST_F(BuildRun, ALoadingErrorNamesThePicture)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    const std::string cut = Folder("pictures") + "/cut.jpg";
+    const std::string jpeg = JpegBytes(30, 30);
+    albumtest::WriteFile(cut, jpeg.substr(0, jpeg.size() / 2));
+    form.AddFile(cut);
+    form.edColName->setText("album");
+    Go();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text.rfind("\"" + cut + "\": Invalid JPEG", 0), 0u) << Messages.Shown[0].Text;
+}
+
+// Cancel pressed while the last picture is in work finds no cancel point after it: the collection
+// is made whole.
+TEST_F(BuildRun, CancelDuringTheLastPictureStillMakesTheCollection)
+{
+    auto& form = Open();
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        form.AddFile(Picture(name, 3, 3));
+    form.edColName->setText("album");
+    CancelDuring(3);
+    Go();
+    EXPECT_EQ(albumforge::CollectionReader(Output("album.bi8")).EntryCount(), 3);
+    EXPECT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"album.bi8\".\rИзображений: 3"});
+    EXPECT_FALSE(Exists(Output("album.bi~")));
+}
+
+TEST_F(BuildRun, CancelInAnFb2CollectionLeavesNoFileAndNoMessage)
+{
+    auto& form = Open();
+    albumtest::WriteFile(Output("tales.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadFile(Output("tales.bi8"));
+    ChooseBook(Fb2Book("tales.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}, {"b.png", albumtest::PngBytes(2, 2, 0)}}));
+    for (int point : {1, 2, 3}) {  // after an id is shown, after its content is decoded
+        SCOPED_TRACE(point);
+        form.edColName->setText("tales");
+        CancelDuring(point);
+        Go();
+        EXPECT_TRUE(form.Cancelled());
+        EXPECT_TRUE(Messages.Shown.empty());
+        EXPECT_EQ(ReadFile(Output("tales.bi8")), older);
+        EXPECT_FALSE(Exists(Output("tales.bi~")));
+        EXPECT_EQ(form.PB->value(), point / 2);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,325 @@
+// The build pipeline on its own: pictures of every kind decoded ahead on worker threads give what a
+// serial run gives (the file byte for byte, the order of what the observer sees, errors and Cancel
+// at the same points), decodes stay within their bounds, names that are no file name are refused
+// and loading errors name their picture.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "albumforge/BuildCollection.h"
+#include "albumforge/CollectionFile.h"
+#include "albumforge/DecodeAhead.h"
+#include "platform/Exception.h"
+#include "support/CollectionBytes.h"
+#include "support/PictureFixtures.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using albumforge::BuildOptions;
+using albumforge::PageSource;
+using testsupport::ScratchFolder;
+
+// Everything the run shows, in order, as text; CancelPoint answers true at call number cancelAt.
+class RecordingObserver : public albumforge::BuildObserver {
+public:
+    explicit RecordingObserver(int cancelAt = 0) : cancelAt_(cancelAt) {}
+    void Started(int count) override { Log.push_back("started " + std::to_string(count)); }
+    void ItemStarted(const std::string& name) override { Log.push_back("item " + name); }
+    bool CancelPoint() override
+    {
+        const bool cancel = ++points_ == cancelAt_;
+        Log.push_back(cancel ? "cancel" : "point");
+        return cancel;
+    }
+    void Decoded(int width, int height) override
+    {
+        Log.push_back("decoded " + std::to_string(width) + "x" + std::to_string(height));
+    }
+    void ItemDone() override { Log.push_back("done"); }
+    std::vector<std::string> Log;
+
+private:
+    int cancelAt_;
+    int points_ = 0;
+};
+
+std::string GrowingJpeg(int w, int h)
+{
+    fixtures::JpegImage image;
+    image.width = w;
+    image.height = h;
+    for (int i = 0; i < w * h * 3; ++i)
+        image.pixels.push_back(std::uint8_t(i * 7));
+    return fixtures::WriteJpeg(image);
+}
+
+std::string StripedPng(int w, int h)
+{
+    fixtures::PngImage image;
+    image.width = w;
+    image.height = h;
+    for (int i = 0; i < w * h * 3; ++i)
+        image.pixels.push_back(std::uint8_t((i / 3) % 5 * 60));
+    return fixtures::WritePng(image);
+}
+
+// A list of every kind the run reads: BMP, JPEG (small and large enough to be scaled), PNG, GIF,
+// EMF, WMF, a name no loader takes, and a page of an opened collection.
+struct MixedList {
+    explicit MixedList(const ScratchFolder& folder) : folder_(folder)
+    {
+        platform::Bitmap bmp(31, 17, platform::PixelFormat::Bits24);
+        bmp.GetCanvas().BrushColor = platform::RgbColor(90, 160, 30);
+        bmp.GetCanvas().FillRect({3, 3, 20, 12});
+        bmp.SaveToFile(folder / "a.bmp");
+        Add("a.bmp");
+        Write("b.jpg", GrowingJpeg(1300, 900));
+        Write("c.png", StripedPng(45, 70));
+        const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+        Write("d.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
+        Write("e.emf", fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0x0000FF));
+        Write("f.wmf", fixtures::WriteWmfRectangle(40, 30, 96, 0, 0, {4, 4, 30, 20}, 0xFF0000));
+        Write("g.txt", "not a picture");
+        Write("h.jpg", GrowingJpeg(700, 1200));
+        fixtures::WriteFile(folder / "pages.bi8",
+                            testsupport::CollectionBytes(1, 1, {{"kept", testsupport::PackedBlock(3, 2, {0, 1, 2, 3, 2, 1})}}));
+        Sources.push_back({"", 0, "kept page"});
+    }
+    void Write(const std::string& name, const std::string& bytes)
+    {
+        fixtures::WriteFile(folder_ / name, bytes);
+        Add(name);
+    }
+    void Add(const std::string& name) { Sources.push_back({folder_ / name, -1, name.substr(0, name.find('.'))}); }
+    // Replaces entry index by a picture that cannot be decoded.
+    void Break(std::size_t index)
+    {
+        const std::string bytes = GrowingJpeg(64, 64);
+        fixtures::WriteFile(folder_ / "broken.jpg", bytes.substr(0, bytes.size() / 2));
+        Sources[index] = {folder_ / "broken.jpg", -1, "broken"};
+    }
+
+    std::vector<PageSource> Sources;
+
+private:
+    const ScratchFolder& folder_;
+};
+
+struct RunResult {
+    std::vector<std::string> log;
+    std::string error;  // what() of the error that ended the run
+    bool cancelled = false;
+    std::string collection;  // the bytes of the .bi8, "" when there is none
+    bool temporaryLeft = false;
+};
+
+RunResult Build(const ScratchFolder& folder, const std::vector<PageSource>& sources, int threads, int cancelAt,
+              albumforge::Orientation orientation = albumforge::Orientation::Automatic)
+{
+    std::filesystem::remove(folder / "album.bi8");
+    BuildOptions options;
+    options.decodeThreads = threads;
+    options.orientation = orientation;
+    RecordingObserver observer(cancelAt);
+    RunResult result;
+    try {
+        result.cancelled =
+            albumforge::BuildListCollection(folder.Path(), "album", sources, folder / "pages.bi8", options, observer)
+                .Cancelled;
+    } catch (const std::exception& e) {
+        result.error = e.what();
+    }
+    result.log = observer.Log;
+    if (std::filesystem::exists(folder / "album.bi8"))
+        result.collection = fixtures::ReadFile(folder / "album.bi8");
+    result.temporaryLeft = std::filesystem::exists(folder / "album.bi~");
+    return result;
+}
+
+TEST(BuildPipeline, DecodingAheadOnThreadsGivesWhatTheSerialRunGives)
+{
+    ScratchFolder folder("pipeline");
+    MixedList whole(folder);
+    MixedList broken(folder);
+    broken.Break(4);
+    const struct {
+        const char* what;
+        const std::vector<PageSource>& sources;
+        int cancelAt;
+    } cases[] = {
+        {"the whole list", whole.Sources, 0},
+        {"an error in the middle", broken.Sources, 0},
+        {"Cancel at the sixth picture", whole.Sources, 6},
+        {"Cancel before an error", broken.Sources, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult serial = Build(folder, c.sources, 0, c.cancelAt);
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            const RunResult parallel = Build(folder, c.sources, threads, c.cancelAt);
+            EXPECT_EQ(parallel.log, serial.log);
+            EXPECT_EQ(parallel.error, serial.error);
+            EXPECT_EQ(parallel.cancelled, serial.cancelled);
+            EXPECT_EQ(parallel.collection, serial.collection);
+            EXPECT_FALSE(parallel.temporaryLeft);
+        }
+        EXPECT_FALSE(serial.temporaryLeft);
+    }
+    // The cases show what they claim.
+    const RunResult made = Build(folder, whole.Sources, 0, 0);
+    EXPECT_TRUE(made.error.empty()) << made.error;
+    EXPECT_EQ(albumforge::CollectionReader::FromBytes(made.collection).EntryCount(), int(whole.Sources.size()));
+    EXPECT_NE(Build(folder, broken.Sources, 0, 0).error.find("broken.jpg"), std::string::npos);
+    EXPECT_TRUE(Build(folder, whole.Sources, 3, 6).cancelled);
+}
+
+TEST(BuildPipeline, ALoadingErrorNamesThePictureAndKeepsItsKind)
+{
+    ScratchFolder folder("pipeline");
+    const std::string bytes = GrowingJpeg(40, 40);
+    fixtures::WriteFile(folder / "cut.jpg", bytes.substr(0, bytes.size() - 40));
+    fixtures::WriteFile(folder / "pipe.png", "");
+    std::filesystem::remove(folder / "pipe.png");
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    for (int threads : {0, 2}) {
+        BuildOptions options;
+        options.decodeThreads = threads;
+        RecordingObserver observer;
+        try {
+            albumforge::BuildListCollection(folder.Path(), "album", {{folder / "cut.jpg", -1, "cut"}}, "", options,
+                                            observer);
+            ADD_FAILURE() << "a cut JPEG was built";
+        } catch (const platform::EInvalidGraphic& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "cut.jpg" + "\": Invalid JPEG", 0), 0u) << e.what();
+        }
+        try {
+            albumforge::BuildListCollection(folder.Path(), "album", {{folder / "pipe.png", -1, "pipe"}}, "", options,
+                                            observer);
+            ADD_FAILURE() << "a pipe was read";
+        } catch (const platform::EFileError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "pipe.png" + "\": ", 0), 0u) << e.what();
+        }
+    }
+}
+
+TEST(BuildPipeline, ACollectionNameMustBeAFileNameOfTheFolder)
+{
+    ScratchFolder folder("pipeline");
+    std::filesystem::create_directory(folder / "inner");
+    platform::Bitmap(2, 2).SaveToFile(folder / "inner/a.bmp");
+    const std::vector<PageSource> sources = {{folder / "inner/a.bmp", -1, "a"}};
+    const std::string book = "<FictionBook><binary id=\"x.png\">AAAA</binary></FictionBook>";
+    for (const std::string refused : {"../escaped", "a/b", "/abs", "", "   ", " \t ", ".", ".."}) {
+        SCOPED_TRACE("\"" + refused + "\"");
+        RecordingObserver observer;
+        EXPECT_THROW(albumforge::BuildListCollection(folder / "inner/", refused, sources, "", {}, observer),
+                     platform::Exception);
+        EXPECT_THROW(albumforge::BuildFb2Collection(folder / "inner/", refused, book, true, {}, observer),
+                     platform::Exception);
+        EXPECT_TRUE(observer.Log.empty());
+    }
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Path()))
+        entries += entry.path().filename() != "a.bmp" && entry.path().filename() != "inner";
+    EXPECT_EQ(entries, 0u) << "a refused name wrote something";
+    for (const std::string taken : {"a.b", " album", "Альбом", "a b"}) {
+        SCOPED_TRACE(taken);
+        RecordingObserver observer;
+        const auto outcome = albumforge::BuildListCollection(folder / "inner/", taken, sources, "", {}, observer);
+        EXPECT_EQ(outcome.FinalPath, folder / "inner/" + taken + ".bi8");
+        EXPECT_TRUE(std::filesystem::is_regular_file(outcome.FinalPath));
+    }
+}
+
+// A loader that makes pictures of the sizes named, counting the decodes running at once.
+struct CountingLoader {
+    std::atomic<int> running{0};
+    std::atomic<int> mostRunning{0};
+    void operator()(platform::Bitmap& bitmap, const std::string& size)
+    {
+        const int now = ++running;
+        int most = mostRunning;
+        while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+        }
+        const int side = std::stoi(size);
+        std::this_thread::sleep_for(std::chrono::milliseconds(side > 1000 ? 30 : 5));
+        bitmap = platform::Bitmap(side, side, platform::PixelFormat::Bits8);
+        --running;
+    }
+};
+
+TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
+{
+    // 8-bit squares: side 100 holds 10 000 bytes, side 2000 four million.
+    const std::vector<std::string> sizes = {"100", "100", "100", "100", "2000", "100", "100", "100", "100", "100"};
+    const struct {
+        int threads;
+        std::size_t budget;
+        int mostRunning;  // at most
+    } cases[] = {{1, 1 << 30, 1}, {3, 1 << 30, 3}, {8, 1 << 30, 8}, {8, 25000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.threads);
+        SCOPED_TRACE(c.budget);
+        CountingLoader counting;
+        albumforge::DecodeAhead decoded(
+            sizes, [&](platform::Bitmap& b, const std::string& s) { counting(b, s); }, c.threads, c.budget);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it run ahead
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const platform::Bitmap bitmap = decoded.Take(i, {});
+            EXPECT_EQ(bitmap.Width(), std::stoi(sizes[i]));
+        }
+        EXPECT_LE(counting.mostRunning, c.mostRunning);
+        // Held and in flight: within the budget, plus the one picture that is larger than it.
+        EXPECT_LE(decoded.PeakHeldBytes(), std::max<std::size_t>(c.budget, 4000000) + 4000000);
+        if (c.budget < 4000000)
+            EXPECT_LE(decoded.PeakHeldBytes(), 4000000u + 2 * 10000) << "nothing joins a picture over the budget";
+    }
+}
+
+TEST(DecodeAhead, AnErrorReachesTheRunAtItsPictureAndLaterDecodesAreDropped)
+{
+    std::atomic<bool> failed{false};
+    std::atomic<int> loadsAfterTheError{0};
+    const std::vector<std::string> names = {"1", "2", "bad", "4", "5", "6", "7", "8"};
+    albumforge::DecodeAhead decoded(
+        names,
+        [&](platform::Bitmap& bitmap, const std::string& name) {
+            if (failed)
+                ++loadsAfterTheError;
+            if (name == "bad")
+                throw platform::EInvalidGraphic("bad picture");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bitmap = platform::Bitmap(std::stoi(name), 1);
+        },
+        2, 1 << 30);
+    EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
+    EXPECT_EQ(decoded.Take(1, {}).Width(), 2);
+    EXPECT_THROW(decoded.Take(2, {}), platform::EInvalidGraphic);
+    failed = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // The other worker may hold a picture it took before the error, not yet begun; nothing more.
+    EXPECT_LE(loadsAfterTheError, 1) << "decodes went on after the error";
+}
+
+TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
+{
+    albumforge::DecodeAhead decoded(
+        {"slow"},
+        [](platform::Bitmap& bitmap, const std::string&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            bitmap = platform::Bitmap(5, 5);
+        },
+        1, 1 << 30);
+    int calls = 0;
+    EXPECT_EQ(decoded.Take(0, [&] { ++calls; }).Width(), 5);
+    EXPECT_GE(calls, 5) << "a window waiting would not repaint";
+}
+
+}  // namespace
