@@ -16,10 +16,13 @@ constexpr auto WaitStep = std::chrono::milliseconds(20);
 }  // namespace
 
 DecodeAhead::DecodeAhead(std::vector<std::string> pictures, Loader load, int threads, std::size_t budget)
-    : pictures_(std::move(pictures)), load_(std::move(load)), budget_(budget), slots_(pictures_.size())
+    : pictures_(std::move(pictures)),
+      load_(std::move(load)),
+      budget_(budget),
+      slots_(pictures_.size()),
+      workerCount_(std::min<std::size_t>(std::max(threads, 0), pictures_.size()))
 {
-    const int workers = int(std::min<std::size_t>(std::max(threads, 0), pictures_.size()));
-    for (int i = 0; i < workers; ++i)
+    for (std::size_t i = 0; i < workerCount_; ++i)
         workers_.emplace_back([this] { Work(); });
 }
 
@@ -37,6 +40,9 @@ DecodeAhead::~DecodeAhead()
 bool DecodeAhead::MayStart() const
 {
     if (stopping_ || next_ >= slots_.size())
+        return false;
+    // Running further ahead than the workers can keep busy only holds memory.
+    if (next_ - taken_ >= 2 * workerCount_)
         return false;
     if (held_ == 0 && inFlight_ == 0)
         return true;
@@ -107,6 +113,7 @@ platform::Bitmap DecodeAhead::Take(std::size_t index, const std::function<void()
         changed_.wait_for(lock, WaitStep, [&] { return slot.state == State::Done; });
     }
     slot.state = State::Taken;
+    taken_ = index + 1;
     held_ -= slot.bytes;
     slot.bytes = 0;
     platform::Bitmap bitmap = std::move(slot.bitmap);

@@ -3,7 +3,8 @@
 // that order. The run sees what a decode on its own thread would give: the same bitmap, or the
 // same error when it reaches that picture; pictures after an error or a stop are dropped.
 //
-// Bounds: at most `threads` decodes run at once, and a decode starts only while the pictures held
+// Bounds: at most `threads` decodes run at once, at most twice as many pictures are held or in
+// flight, and a decode starts only while the pictures held
 // (decoded, not yet taken) and those in flight, each counted at the size of the largest decoded so
 // far, stay within `budget` bytes; with nothing held or in flight one always starts, so a picture
 // larger than the budget is held alone, and the first picture, whose size tells the others'
@@ -57,10 +58,12 @@ private:
     Loader load_;
     std::size_t budget_;
     std::vector<Slot> slots_;
+    const std::size_t workerCount_;
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_ = 0;     // the next picture a worker starts
+    std::size_t taken_ = 0;    // the pictures before this one are taken
     std::size_t held_ = 0;     // bytes of the slots done or decoding
     std::size_t largest_ = 0;  // the largest picture decoded so far
     std::size_t peak_ = 0;
