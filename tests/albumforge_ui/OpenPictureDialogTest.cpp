@@ -1,7 +1,11 @@
-// The open-picture dialog: the preview's colours for each picture format.
+// The open-picture dialog: the preview's colours for each picture format, and Qt's own texts of the
+// dialog in Russian once Qt's catalogue is installed as the program's entry does.
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 
 #include "AlbumforgeTestSupport.h"
+#include "platform/QtCatalogue.h"
 
 namespace {
 
@@ -55,6 +59,35 @@ TEST_F(OpenPictureDialog, ThePreviewShowsRedAsRedAndBlueAsBlueInEveryFormat)
         EXPECT_LT(right.red(), 60);
         EXPECT_GT(right.blue(), 200);
     }
+}
+
+TEST_F(OpenPictureDialog, QtsOwnTextsOfTheDialogAreRussian)
+{
+    const auto catalogue = platform::InstallQtCatalogue("ru");
+    ASSERT_NE(catalogue, nullptr) << "Qt's catalogue qtbase_ru.qm is not installed";
+    auto& form = Open();
+    struct Case {
+        const char* name;
+        const char* text;
+    };
+    for (const Case& c : {Case{"lookInLabel", "Перейти к:"}, Case{"fileNameLabel", "Имя файла:"},
+                          Case{"fileTypeLabel", "Типы файлов:"}}) {
+        auto* label = form.OD->findChild<QLabel*>(c.name);
+        ASSERT_NE(label, nullptr) << c.name;
+        EXPECT_EQ(label->text().remove('&').toStdString(), c.text) << c.name;
+    }
+    auto* buttons = form.OD->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text().remove('&').toStdString(), "Открыть");
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&').toStdString(), "Отмена");
+}
+
+TEST(QtCatalogue, ALanguageWithoutACatalogueGivesNoneAndLeavesQtsTextsAlone)
+{
+    albumtest::Application();
+    EXPECT_EQ(platform::InstallQtCatalogue("xx-no-such-language"), nullptr);
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").toStdString(), "&Open");
 }
 
 }  // namespace
