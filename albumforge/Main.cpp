@@ -353,6 +353,7 @@ void TMainForm::CreateControls()
     PB->setTextVisible(false);
     lbAdd = Place(new QLabel("Обработка:", this), "lbAdd", 8, 332, 58, 13);
     lbAddName = Place(new QLabel("подготовка...", this), "lbAddName", 72, 332, 67, 13);
+    lbAddName->setTextFormat(Qt::PlainText);  // file names and ids, never markup
     OD = new TOpenPictureDialog(this);
     cbDither = Place(new QCheckBox("Dithering", this), "cbDither", 394, 242, 65, 17, "Использовать имитацию полутонов");
     cbDither->setChecked(true);

@@ -177,6 +177,7 @@ void TViewForm::CreateControls()
 
     lbPicName = new QLabel("N", Panel1);
     lbPicName->setObjectName("lbPicName");
+    lbPicName->setTextFormat(Qt::PlainText);  // page names are shown as they are stored
     QFont nameFont;
     nameFont.setFamilies({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"});
     nameFont.setStyleHint(QFont::SansSerif);

@@ -144,6 +144,18 @@ TEST_F(Viewer, APageFivePixelsWideShowsFiveColumns)
     }
 }
 
+TEST_F(Viewer, APageNameIsShownAsPlainTextNotAsMarkup)
+{
+    auto& view = Show({{"a<br>b", 4, 1}, {"<b>x</b>", 4, 1}});
+    for (const char* label : {"1 ( 4 x 1 ):  a<br>b", "2 ( 4 x 1 ):  <b>x</b>"}) {
+        EXPECT_EQ(Label(), label);
+        EXPECT_LT(view.lbPicName->height(), 2 * QFontMetrics(view.lbPicName->font()).lineSpacing());
+        // As markup "<b>x</b>" would show as a bold x, narrower than its own text.
+        EXPECT_GE(view.lbPicName->width(), QFontMetrics(view.lbPicName->font()).horizontalAdvance(label));
+        view.sbNextClick();
+    }
+}
+
 TEST(BitmapToImage, KeepsEachColourOfTrueColourBitmaps)
 {
     albumtest::Application();
