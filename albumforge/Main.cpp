@@ -267,7 +267,7 @@ void TOpenPictureDialog::showEvent(QShowEvent* event)
 void TOpenPictureDialog::ShowPreview(const QString& path)
 {
     PreviewImage->setPixmap(QPixmap());
-    PreviewImage->setText("(None)");
+    PreviewImage->setText("(нет)");  // the class library's "(None)", in the program's language
     PreviewSize->setText(QString());
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())

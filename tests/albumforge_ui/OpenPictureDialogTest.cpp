@@ -61,6 +61,17 @@ TEST_F(OpenPictureDialog, ThePreviewShowsRedAsRedAndBlueAsBlueInEveryFormat)
     }
 }
 
+TEST_F(OpenPictureDialog, WithoutAPictureThePreviewSaysSoInRussian)
+{
+    auto& form = Open();
+    albumtest::WriteFile(Folder("p") + "/notes.txt", "text");
+    for (const std::string& path : {std::string(), Folder("p"), Folder("p") + "/notes.txt"}) {
+        form.OD->ShowPreview(QString::fromStdString(path));
+        EXPECT_EQ(form.OD->PreviewImage->text().toStdString(), "(нет)") << path;
+        EXPECT_TRUE(form.OD->PreviewImage->pixmap().isNull()) << path;
+    }
+}
+
 TEST_F(OpenPictureDialog, QtsOwnTextsOfTheDialogAreRussian)
 {
     const auto catalogue = platform::InstallQtCatalogue("ru");
