@@ -7,6 +7,7 @@
 #include "albumforge/Main.h"
 #include "albumforge/PictureLoading.h"
 #include "albumforge/View.h"
+#include "platform/QtCatalogue.h"
 #include "platform/QtMessageSink.h"
 
 namespace {
@@ -15,6 +16,8 @@ int ProgramMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName("Albumforge");
+    // The program speaks Russian; Qt's own dialog and button texts follow it where Qt has them.
+    const auto qtCatalogue = platform::InstallQtCatalogue("ru");
     platform::InstallQtMessageSink();
     albumforge::InitMsgCaption();
     albumforge::InitPictureFormats();

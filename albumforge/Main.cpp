@@ -267,7 +267,7 @@ void TOpenPictureDialog::showEvent(QShowEvent* event)
 void TOpenPictureDialog::ShowPreview(const QString& path)
 {
     PreviewImage->setPixmap(QPixmap());
-    PreviewImage->setText("(None)");
+    PreviewImage->setText("(нет)");  // the class library's "(None)", in the program's language
     PreviewSize->setText(QString());
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile())
@@ -353,6 +353,7 @@ void TMainForm::CreateControls()
     PB->setTextVisible(false);
     lbAdd = Place(new QLabel("Обработка:", this), "lbAdd", 8, 332, 58, 13);
     lbAddName = Place(new QLabel("подготовка...", this), "lbAddName", 72, 332, 67, 13);
+    lbAddName->setTextFormat(Qt::PlainText);  // file names and ids, never markup
     OD = new TOpenPictureDialog(this);
     cbDither = Place(new QCheckBox("Dithering", this), "cbDither", 394, 242, 65, 17, "Использовать имитацию полутонов");
     cbDither->setChecked(true);

@@ -140,16 +140,10 @@ QImage BitmapToImage(const platform::Bitmap& bitmap)
     QImage image(copy.Width(), copy.Height(), QImage::Format_BGR888);
     if (image.isNull())
         return QImage();
-    for (int y = 0; y < copy.Height(); ++y) {
-        // Bitmap rows are blue, green, red; QImage's BGR888 is red, green, blue in memory.
-        const std::uint8_t* source = copy.ScanLine(y);
-        std::uint8_t* target = image.scanLine(y);
-        for (int x = 0; x < copy.Width(); ++x) {
-            target[3 * x] = source[3 * x + 2];
-            target[3 * x + 1] = source[3 * x + 1];
-            target[3 * x + 2] = source[3 * x];
-        }
-    }
+    // Bitmap rows are blue, green, red in memory, as QImage's BGR888 keeps them.
+    const std::size_t rowBytes = 3 * std::size_t(copy.Width());
+    for (int y = 0; y < copy.Height(); ++y)
+        std::memcpy(image.scanLine(y), copy.ScanLine(y), rowBytes);
     return image;
 }
 
@@ -183,6 +177,7 @@ void TViewForm::CreateControls()
 
     lbPicName = new QLabel("N", Panel1);
     lbPicName->setObjectName("lbPicName");
+    lbPicName->setTextFormat(Qt::PlainText);  // page names are shown as they are stored
     QFont nameFont;
     nameFont.setFamilies({"Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"});
     nameFont.setStyleHint(QFont::SansSerif);

@@ -3,8 +3,42 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTextBoundaryFinder>
 
 namespace platform {
+namespace {
+
+// Qt wraps a message only where the line-breaking rules allow; a longer stretch without such a
+// place (a long file name or id) would run past the box's edge. It gets a zero-width space between
+// each two of its characters, so that it wraps where the line ends.
+constexpr int LongestUnbroken = 30;
+const QChar ZeroWidthSpace(0x200B);
+
+QString WithBreakOpportunities(const QString& text)
+{
+    QString result;
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+    int start = 0;
+    for (int end = lines.toNextBoundary(); end != -1; end = lines.toNextBoundary()) {
+        const QString stretch = text.mid(start, end - start);
+        start = end;
+        if (stretch.size() <= LongestUnbroken) {
+            result += stretch;
+            continue;
+        }
+        QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, stretch);
+        int from = 0;
+        for (int to = characters.toNextBoundary(); to != -1; to = characters.toNextBoundary()) {
+            if (from > 0)
+                result += ZeroWidthSpace;
+            result += stretch.mid(from, to - from);
+            from = to;
+        }
+    }
+    return result;
+}
+
+}  // namespace
 
 MessageResult QtMessageSink::Show(const std::string& text, const std::string& caption, MessageButtons buttons,
                                   MessageIcon icon)
@@ -32,7 +66,10 @@ MessageResult QtMessageSink::Show(const std::string& text, const std::string& ca
     case MessageIcon::Question: shown = QMessageBox::Question; break;
     }
 
-    QMessageBox box(shown, title, QString::fromStdString(text), standard, QApplication::activeWindow());
+    // File names and ids in a message are shown as they are, never as markup.
+    QMessageBox box(shown, title, QString(), standard, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.setText(WithBreakOpportunities(QString::fromStdString(text)));
     switch (box.exec()) {
     case QMessageBox::Ok: return MessageResult::Ok;
     case QMessageBox::Cancel: return MessageResult::Cancel;

@@ -1,6 +1,7 @@
 #pragma once
 // The programs' message sink: Qt message boxes and the system beep. A box without a caption is
 // captioned with the application's title, which is the program's file name unless the program set one.
+// The text is plain text, and a long name without spaces in it wraps inside the box.
 //
 // Qt lets no exception pass through its event loop, so every event handler runs inside Guard, which
 // shows an escaping exception the way the application's default error report does and goes on.

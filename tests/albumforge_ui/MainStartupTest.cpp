@@ -1,6 +1,7 @@
 // The main window as it starts: every control at its place with its texts and state, the command
 // line, IsPictureFile.
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
@@ -97,6 +98,15 @@ TEST_F(MainStartup, EveryControlStandsAtItsPlaceWithItsTextHintAndState)
     EXPECT_EQ(albumforge::ColFormatByte, 1);
     EXPECT_TRUE(form.Idle());
     EXPECT_TRUE(Messages.Shown.empty());
+}
+
+TEST_F(MainStartup, TheNameInWorkIsShownAsPlainText)
+{
+    auto& form = Open();
+    // The build run puts file names and ids here; markup in them is shown as it stands.
+    form.lbAddName->setText("a<br>b.jpg");
+    form.lbAddName->adjustSize();
+    EXPECT_LT(form.lbAddName->height(), 2 * QFontMetrics(form.lbAddName->font()).lineSpacing());
 }
 
 TEST_F(MainStartup, TheWindowStandsInTheMiddleOfTheScreen)
