@@ -175,7 +175,7 @@ std::string PackImage(platform::Bitmap& bitmap)
     const int width = bitmap.Width();
     const int height = bitmap.Height();
     if (width > 0xFFFF || height > 0xFFFF)
-        throw platform::EInvalidGraphic("Picture too large for a collection: " + std::to_string(width) + " x " +
+        throw platform::EInvalidGraphic("Изображение слишком велико для коллекции: " + std::to_string(width) + " x " +
                                         std::to_string(height));
     const GrayMapping mapping = GrayMappingOf(bitmap.GetPalette());
 
@@ -229,20 +229,20 @@ void CollectionWriter::Fail(const std::string& what)
 {
     const int error = errno;
     Abandon();
-    throw EFileError("Cannot " + what + " file " + Quoted(tempFileName_) + ". " + std::strerror(error));
+    throw EFileError(what + " " + Quoted(tempFileName_) + ". " + std::strerror(error));
 }
 
 void CollectionWriter::WriteAt(std::uint64_t position, const void* data, std::size_t size)
 {
     if (::fseeko(file_, off_t(position), SEEK_SET) != 0 || std::fwrite(data, 1, size, file_) != size)
-        Fail("write");
+        Fail("Не удалось записать файл");
 }
 
 void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, std::uint8_t formatByte,
                                              std::uint16_t count)
 {
     if (file_ != nullptr || created_)
-        throw platform::Exception("A collection is being written already: " + Quoted(tempFileName_));
+        throw platform::Exception("Коллекция уже записывается: " + Quoted(tempFileName_));
     tempFileName_ = tempFileName;
     finished_ = false;
 
@@ -251,26 +251,26 @@ void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, st
     const std::string finalName = FinalNameOf(tempFileName);
     const PathKind finalKind = KindOf(finalName);
     if (finalKind != PathKind::Missing && finalKind != PathKind::Regular)
-        throw EFileError("Cannot write the collection " + Quoted(finalName) + ": it is not a regular file");
+        throw EFileError("Не удалось записать коллекцию " + Quoted(finalName) + ": это не обычный файл");
     switch (KindOf(tempFileName)) {
     case PathKind::Missing:
         break;
     case PathKind::Regular:
         if (::unlink(tempFileName.c_str()) != 0)
-            throw EFileError("Cannot replace file " + Quoted(tempFileName) + ". " + std::strerror(errno));
+            throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ". " + std::strerror(errno));
         break;
     default:
-        throw EFileError("Cannot create file " + Quoted(tempFileName) + ": it is not a regular file");
+        throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": это не обычный файл");
     }
 
     const int fd = ::open(tempFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw EFileError("Cannot create file " + Quoted(tempFileName) + ". " + std::strerror(errno));
+        throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ". " + std::strerror(errno));
     created_ = true;
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
         ::close(fd);
-        Fail("create");
+        Fail("Не удалось создать файл");
     }
 
     std::array<std::uint8_t, HeaderSize> header{};
@@ -288,22 +288,22 @@ void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, st
 void CollectionWriter::AppendImage(platform::Bitmap& bitmap, const std::string& name)
 {
     if (file_ == nullptr)
-        throw platform::Exception("No collection is being written");
+        throw platform::Exception("Коллекция не записывается");
     AppendBlock(PackImage(bitmap), name);
 }
 
 void CollectionWriter::AppendBlock(const std::string& block, const std::string& name)
 {
     if (file_ == nullptr)
-        throw platform::Exception("No collection is being written");
+        throw platform::Exception("Коллекция не записывается");
     if (entriesLeft_ == 0)
-        throw platform::Exception("The collection " + Quoted(tempFileName_) + " has no directory entry left");
+        throw platform::Exception("В каталоге коллекции " + Quoted(tempFileName_) + " не осталось свободных записей");
     if (block.size() < ImageHeaderSize)
-        throw platform::Exception("An image block is at least 16 bytes long");
+        throw platform::Exception("Блок изображения не может быть короче 16 байт");
     // Every block must start at a 32-bit offset.
     if (endPos_ > std::numeric_limits<std::uint32_t>::max()) {
         Abandon();
-        throw EFileError("Cannot write file " + Quoted(tempFileName_) + ": the collection is too large");
+        throw EFileError("Не удалось записать файл " + Quoted(tempFileName_) + ": коллекция слишком велика");
     }
 
     std::array<std::uint8_t, DirImageName + NameFieldSize> entry{};
@@ -325,7 +325,7 @@ std::string CollectionWriter::FinishCollection(bool stays)
         return "";
     }
     if (file_ == nullptr)
-        throw platform::Exception("No collection is being written");
+        throw platform::Exception("Коллекция не записывается");
 
     // The data must be on the disk before the name says the collection is complete.
     FILE* file = std::exchange(file_, nullptr);
@@ -337,22 +337,22 @@ std::string CollectionWriter::FinishCollection(bool stays)
     const bool closed = std::fclose(file) == 0;
     if (!flushed || !closed) {
         errno = flushed ? errno : flushError;
-        Fail("write");
+        Fail("Не удалось записать файл");
     }
 
     // From here on the temporary file is complete: it is kept whatever happens.
     finished_ = true;
     created_ = false;
     const std::string finalName = FinalNameOf(tempFileName_);
-    const std::string kept = " The complete collection is kept as " + Quoted(tempFileName_) + ".";
+    const std::string kept = " Готовая коллекция сохранена под именем " + Quoted(tempFileName_) + ".";
     // rename() would replace a pipe or a device as readily as a file; a folder it refuses itself.
     const PathKind finalKind = KindOf(finalName);
     if (finalKind != PathKind::Missing && finalKind != PathKind::Regular && finalKind != PathKind::Directory)
-        throw EFileError("Cannot rename " + Quoted(tempFileName_) + " to " + Quoted(finalName) +
-                         ": that name is not a regular file." + kept);
+        throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) +
+                         ": это имя занято не обычным файлом." + kept);
     // rename() replaces an older collection in one step, so a failure leaves it as it was.
     if (std::rename(tempFileName_.c_str(), finalName.c_str()) != 0)
-        throw EFileError("Cannot rename " + Quoted(tempFileName_) + " to " + Quoted(finalName) + ". " +
+        throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) + ". " +
                          std::strerror(errno) + "." + kept);
     return finalName;
 }
@@ -363,13 +363,13 @@ CollectionReader::CollectionReader(const std::string& path)
 {
     platform::ReadWholeFile(path, data_, MaxCollectionBytes);
     if (data_.size() < HeaderSize)
-        throw EFileError("File " + Quoted(path) + " is too short to be a collection");
+        throw EFileError("Файл " + Quoted(path) + " слишком короткий для коллекции");
 }
 
 CollectionReader CollectionReader::FromBytes(std::string bytes)
 {
     if (bytes.size() < HeaderSize)
-        throw EFileError("The data is too short to be a collection");
+        throw EFileError("Данные слишком короткие для коллекции");
     CollectionReader reader;
     reader.data_ = std::move(bytes);
     return reader;
@@ -388,7 +388,7 @@ int CollectionReader::EntryCount() const
 std::uint64_t CollectionReader::EntryPosition(int index) const
 {
     if (index < 0 || index >= EntryCount())
-        throw platform::Exception("The collection has no entry " + std::to_string(index));
+        throw platform::Exception("В коллекции нет записи " + std::to_string(index));
     return HeaderSize + DirEntrySize * std::uint64_t(index);
 }
 

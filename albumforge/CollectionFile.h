@@ -68,7 +68,7 @@ public:
 
 private:
     void Abandon() noexcept;                   // closes and deletes the temporary file
-    [[noreturn]] void Fail(const std::string& what);  // Abandon, then the error of errno
+    [[noreturn]] void Fail(const std::string& what);  // Abandon, then "what <file>. <errno text>"
     void WriteAt(std::uint64_t position, const void* data, std::size_t size);
 
     std::string tempFileName_;

@@ -599,7 +599,7 @@ void TMainForm::btnSelecDirClick()
     if (!BrowseForFolder("Выберите каталог с графическими файлами", BIF_RETURNONLYFSDIRS, CSIDL_DESKTOP, folder))
         return;
     if (!platform::SetCurrentDir(folder))
-        throw platform::EFileError("Cannot change to folder \"" + folder + "\". " + std::strerror(errno));
+        throw platform::EFileError("Не удалось перейти в каталог \"" + folder + "\". " + std::strerror(errno));
 
     // Every file of the folder, hidden ones included, sub-folders left out.
     std::vector<QString> names;
@@ -613,7 +613,7 @@ void TMainForm::btnSelecDirClick()
             names.push_back(Q(name));
     }
     if (error)
-        throw platform::EFileError("Cannot read folder \"" + folder + "\". " + error.message());
+        throw platform::EFileError("Не удалось прочитать каталог \"" + folder + "\". " + error.message());
 
     // Sorted by the user locale's collation without regard to case; names equal up to case once.
     QCollator collator{QLocale::system()};
@@ -753,7 +753,7 @@ void TMainForm::btnBI8Click()
     if (!ViewForm)
         return;
     if (ColFileName.empty())
-        throw platform::EFileError("Cannot open file \"\". No such file or directory");
+        throw platform::EFileError("Не удалось открыть файл \"\": файл не найден");
     const CollectionReader reader(ColFileName);
     ColFormatByte = reader.FormatByte();
     ViewForm->ImageCount = static_cast<std::uint16_t>(reader.AnnouncedCount());

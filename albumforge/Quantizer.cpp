@@ -785,7 +785,7 @@ namespace {
 void RunQuantizer(TQuantizeRequest& request, bool plain)
 {
     if (request.Width < 1 || request.Height < 1)
-        throw platform::Exception("Quantizer request without pixels");
+        throw platform::Exception("Запрос к квантователю без пикселей");
 
     TQuantizeState state;
     state.Request = request;
