@@ -4,7 +4,8 @@
 Each picture is a formula that the test computes again. Every file written, the crafted ones too, is
 decoded back with ImageMagick and compared with the formula before it is kept.
 
-Needs: imagemagick, gifsicle (Debian packages). Run from anywhere; writes next to this script.
+Needs: imagemagick, gifsicle (Debian packages); CONVERT names ImageMagick's convert when another
+comes first on the PATH. Run from anywhere; writes next to this script.
 """
 import os
 import subprocess
@@ -12,7 +13,7 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-CONVERT = "/usr/bin/convert"  # ImageMagick's own, not a stand-in earlier on the PATH
+CONVERT = os.environ.get("CONVERT", "convert")  # ImageMagick 6's convert
 
 
 def mix(n):
