@@ -201,19 +201,23 @@ void TGifDecoder::DecodeImageData()
     LineBufferRelease release(LineBuf);
     LineBuf.assign(std::size_t(ImageWidth), 0);
 
+    // The first code of the data, like the first after a clear code, has no string before it to
+    // extend: it adds no entry. Encoders may leave out the clear code at the start.
+    bool firstCode = true;
     // Each step handles one code; ReadCode fails when the code would need bytes past the input.
     while (!EndOfInput && ReadCode()) {
         if (Code == EndCode)
             return;
-        if (Code == ClearCode) {
+        if (Code == ClearCode || firstCode) {
             // Any number of clear codes in a row reset alike; the code after them is a literal.
-            do {
+            while (Code == ClearCode) {
                 ResetCodes();
                 if (!ReadCode())
                     return;
-            } while (Code == ClearCode);
+            }
             if (Code == EndCode)
                 return;
+            firstCode = false;
             OldCode = Code;
             FirstChar = Code & LiteralMask;
             if (!Output(FirstChar))

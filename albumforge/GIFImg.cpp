@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "albumforge/GIF24.h"
-#include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/PictureFormats.h"
 
@@ -24,9 +23,6 @@ void TGifBitmap::LoadFromStream(const std::uint8_t* data, std::size_t size)
     auto decoder = std::make_unique<TBmpGifDecoder>();
     TGifByteStream stream(data, size);
     decoder->DecodeTo(stream, this);
-    // The bitmap is untouched then: the decoder stops before any image.
-    if (!decoder->HasGifSignature())
-        throw platform::EInvalidGraphic("Invalid GIF: the data does not start with the signature \"GIF\"");
 }
 
 void TGifBitmap::LoadFromFile(const std::string& path)

@@ -10,8 +10,8 @@ namespace albumforge {
 void InitPictureFormats();
 
 // List mode: ".BMP", ".JPG"/".JPEG", ".GIF", ".PNG", ".EMF", ".WMF" (any letter case) load; any other
-// extension leaves the bitmap 0 x 0. A file the decoder cannot read raises platform::EInvalidGraphic
-// or platform::EFileError.
+// extension leaves the bitmap 0 x 0, and so does a ".GIF" that is no GIF. A file the decoder cannot
+// read raises platform::EInvalidGraphic or platform::EFileError.
 void LoadPictureFile(platform::Bitmap& bitmap, const std::string& path);
 
 // fb2 mode: the decoded bytes of an illustration; only ".JPG"/".JPEG" and ".PNG" ids load.

@@ -390,6 +390,47 @@ TEST(TStretchBitmap, FortyFiveDegreesLeavesNoHoleAndBackColourCorners)
     }
 }
 
+TEST(TStretchBitmap, AHalfStepHoleTakesTheSourcePixelHalfWayDownBothEdges)
+{
+    // Both tables step diagonally: x entries move (+1, +1), y entries (-1, +1), so the main point
+    // of y entry j and x entry i is (2 + i - j, i + j), and between (j - 1, i - 1) and (j, i) lies
+    // a hole at (2 + i - j, i + j - 1). Offsets 0, 1, 3 on both edges: the hole takes the source
+    // pixel at the sums of the two offsets halved, rounded down, (0 + 1) / 2 = 0 and (1 + 3) / 2 = 2,
+    // which neither offset alone nor a rounding up gives for both.
+    Bitmap source = MarkedBitmap(4, 4);
+    const platform::Color back = platform::RgbColor(1, 2, 3);
+    Bitmap target(5, 5, PixelFormat::Bits24);
+    target.GetCanvas().BrushColor = back;
+    target.GetCanvas().FillRect({0, 0, 5, 5});
+    albumforge::TStretchParams params;
+    params.DstP0 = {2, 0};
+    params.XSteps = {{0, 0, 0}, {1, 1, 1}, {1, 1, 3}};
+    params.YSteps = {{0, 0, 0}, {-1, 1, 1}, {-1, 1, 3}};
+    params.DstWidth = params.DstHeight = 5;
+    params.SrcWidth = params.SrcHeight = 4;
+    for (int y = 0; y < 4; ++y)
+        params.SrcRows.push_back(source.ScanLine(y));
+    for (int y = 0; y < 5; ++y)
+        params.DstRows.push_back(target.ScanLine(y));
+    std::int32_t faultX = -1, faultY = -1;
+    ASSERT_TRUE(TStretchBitmap::WalkPlane(params, faultX, faultY));
+
+    // The source pixel of each target pixel, as x and y; -1 for none.
+    const int m = -1;
+    const int expected[5][5][2] = {
+        {{m, m}, {m, m}, {0, 0}, {m, m}, {m, m}},
+        {{m, m}, {0, 1}, {0, 0}, {1, 0}, {m, m}},
+        {{0, 3}, {0, 2}, {1, 1}, {2, 0}, {3, 0}},
+        {{m, m}, {1, 3}, {2, 2}, {3, 1}, {m, m}},
+        {{m, m}, {m, m}, {3, 3}, {m, m}, {m, m}},
+    };
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x) {
+            const int* from = expected[y][x];
+            EXPECT_EQ(target.Pixel(x, y), from[0] < 0 ? back : Marked(from[0], from[1])) << x << ", " << y;
+        }
+}
+
 TEST(TStretchBitmap, BuildStepTableRasterisesAndSpreadsTheOffsets)
 {
     struct Case {

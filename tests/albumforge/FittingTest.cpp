@@ -91,6 +91,9 @@ TEST(Fitting, SizesByOrientation)
         {Orientation::Portrait, 500, 400, 500, 400, false},
         {Orientation::Automatic, 800, 600, 600, 800, true},
         {Orientation::Automatic, 500, 400, 500, 400, false},   // wider, but not wider than 600
+        {Orientation::Automatic, 600, 500, 600, 500, false},   // exactly 600 wide is not wider
+        {Orientation::Automatic, 601, 500, 500, 601, true},
+        {Orientation::Automatic, 601, 601, 600, 600, false},   // wider than 600, not wider than tall
         {Orientation::Automatic, 700, 700, 600, 600, false},   // not wider than tall
         {Orientation::Automatic, 1600, 1200, 600, 800, true},
         {Orientation::Automatic, 600, 2000, 240, 800, false},

@@ -499,6 +499,30 @@ INSTANTIATE_TEST_SUITE_P(Gif, GifMinCodeSizeTest,
                                          CodeSizeCase{8, 255}, CodeSizeCase{11, 255}, CodeSizeCase{12, 0},
                                          CodeSizeCase{13, 0}, CodeSizeCase{255, 0}));
 
+TEST(GifDecoder, TheFirstCodeAddsNoEntryWithOrWithoutAClearCodeBeforeIt)
+{
+    // Minimum code size 2: clear 4, end 5, entries from 6. 1 and 2 make entry 6 = "1 2"; 6 gives
+    // "1 2" and makes entry 7 = "2 1", after which codes are 4 bits wide; 7 gives "2 1". Had the
+    // first code made an entry, 6 would be "0 1" and the width would change a code early.
+    const std::vector<std::pair<std::uint32_t, int>> codes = {{1, 3}, {2, 3}, {6, 3}, {7, 4}, {5, 4}};
+    for (const bool leadingClear : {false, true}) {
+        SCOPED_TRACE(leadingClear ? "clear code first" : "no clear code");
+        std::vector<std::pair<std::uint32_t, int>> stream = codes;
+        if (leadingClear)
+            stream.insert(stream.begin(), {4, 3});
+        GifWriter gif;
+        gif.Header().Screen(3, 2, TestColors(4));
+        ImageSpec image;
+        image.width = 3;
+        image.height = 2;
+        image.lzw.minCodeSize = 2;
+        image.codeStream = giftest::PackCodes(stream);
+        gif.Image(image);
+        gif.Trailer();
+        EXPECT_EQ(Indices(Load(gif.bytes)), (std::vector<int>{1, 2, 1, 2, 2, 1}));
+    }
+}
+
 TEST(GifDecoder, AStringLongerThanTheStackStopsTheDecoding)
 {
     // Minimum code size 2: clear 4, end 5, entries from 6. Code 7 arrives before entry 6 exists, so

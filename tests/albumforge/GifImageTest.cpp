@@ -1,5 +1,6 @@
-// TGifBitmap: loading from bytes and from files, data that is no GIF, sizes at the limits, the
-// "gif" entry of the picture registry, and the fuzz seeds made by the test's own writer.
+// TGifBitmap: loading from bytes and from files, data that is no GIF (also through the build run's
+// loader), sizes at the limits, the "gif" entry of the picture registry, and the fuzz seeds made by
+// the test's own writer.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "albumforge/GIFImg.h"
 #include "albumforge/GifWriter.h"
+#include "albumforge/PictureLoading.h"
 #include "platform/Exception.h"
 #include "platform/PictureFormats.h"
 
@@ -84,17 +86,17 @@ struct NotGifCase {
 
 class GifNotAGifTest : public testing::TestWithParam<NotGifCase> {};
 
-TEST_P(GifNotAGifTest, RaisesAndLeavesTheBitmapAsItWas)
+TEST_P(GifNotAGifTest, LeavesTheBitmapAsItWas)
 {
     const Bytes& bytes = GetParam().bytes;
     TGifBitmap bitmap = Preloaded();
-    try {
-        bitmap.LoadFromStream(bytes.data(), bytes.size());
-        FAIL() << "no error";
-    } catch (const platform::EInvalidGraphic& error) {
-        EXPECT_NE(std::string(error.what()).find("GIF"), std::string::npos) << error.what();
-    }
+    EXPECT_NO_THROW(bitmap.LoadFromStream(bytes.data(), bytes.size()));
     ExpectPreloaded(bitmap);
+
+    TGifBitmap fresh;
+    EXPECT_NO_THROW(fresh.LoadFromStream(bytes.data(), bytes.size()));
+    EXPECT_EQ(fresh.Width(), 0);
+    EXPECT_EQ(fresh.Height(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,7 +157,7 @@ TEST(GifImage, RegisteredAsGifAndLoadsThroughTheRegistry)
             EXPECT_EQ(target.Pixel(x, y), direct.Pixel(x, y)) << x << ", " << y;
 }
 
-TEST(GifImage, APngNamedGifIsAClearErrorThroughTheRegistry)
+TEST(GifImage, APngNamedGifGivesAnEmptyPictureThroughTheRegistry)
 {
     albumforge::InitGifFormat();
     TempFolder folder;
@@ -163,13 +165,49 @@ TEST(GifImage, APngNamedGifIsAClearErrorThroughTheRegistry)
         folder.Write("photo.gif", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     platform::Bitmap target(3, 2);
     target.SetPixel(1, 1, platform::RgbColor(200, 0, 0));
-    try {
-        platform::FindPictureFormat(path)->Load(target, path);
-        FAIL() << "no error";
-    } catch (const platform::EInvalidGraphic& error) {
-        EXPECT_STREQ(error.what(), "Invalid GIF: the data does not start with the signature \"GIF\"");
+    EXPECT_NO_THROW(platform::FindPictureFormat(path)->Load(target, path));
+    EXPECT_EQ(target.Width(), 0);
+    EXPECT_EQ(target.Height(), 0);
+}
+
+// The build run's loader: a .gif that is no GIF is an empty page, not an error; a GIF whose screen
+// cannot be held still is one.
+TEST(GifImage, LoadPictureFileGivesAnEmptyPageForAGifNamedFileThatIsNoGif)
+{
+    TempFolder folder;
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"photo.gif", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1}},
+        {"photo.GIF", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}},
+        {"empty.gif", {}},
+        {"short.gif", {'G', 'I'}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Bitmap page;
+        EXPECT_NO_THROW(albumforge::LoadPictureFile(page, folder.Write(c.name, c.bytes)));
+        EXPECT_EQ(page.Width(), 0);
+        EXPECT_EQ(page.Height(), 0);
     }
-    ExpectPreloaded(target);
+
+    platform::Bitmap page;
+    albumforge::LoadPictureFile(page, folder.Write("small.gif", SmallGif()));
+    EXPECT_EQ(page.Width(), 8);
+    EXPECT_EQ(page.Height(), 2);
+
+    if (65535ull * 65535ull > platform::MaxImageBytes) {
+        GifWriter gif;
+        gif.Header().Screen(65535, 65535, TestColors(256));
+        ImageSpec image;
+        image.width = 1;
+        image.height = 1;
+        image.indices = {0};
+        gif.Image(image);
+        platform::Bitmap huge;
+        EXPECT_THROW(albumforge::LoadPictureFile(huge, folder.Write("huge.gif", gif.bytes)), platform::EInvalidGraphic);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -105,12 +105,8 @@ inline LzwResult LzwEncode(const Bytes& indices, const LzwOptions& options)
         afterClear = false;
     };
 
+    // Without a clear code at the start the first code is a literal all the same: no entry.
     reset();
-    if (options.leadingClears == 0) {
-        // The decoder adds an entry for the first code as for any other.
-        afterClear = false;
-        next = firstFree + 1;
-    }
     for (int i = 0; i < options.leadingClears; ++i)
         putClear();
 

@@ -147,7 +147,6 @@ TEST(LoadPicture, CutAndCorruptFilesRaiseClearErrors)
         {"cut.png", png.substr(0, png.size() - 20)},
         {"cut.emf", Emf().substr(0, 100)},
         {"cut.wmf", Wmf().substr(0, 50)},
-        {"png.gif", png},
         {"png.jpg", png},
         {"jpeg.png", jpeg},
         {"jpeg.bmp", jpeg},

@@ -354,6 +354,63 @@ TEST_F(QuantizerTest, LargestBoxesTakeTheFirstOfEquals)
     }
 }
 
+TEST_F(QuantizerTest, SplitsGoByPopulationUpToHalfTheColoursWantedThenByVolume)
+{
+    // A cube of 8 cells at the origin (many cells, small volume) and three cells spread along c1 at
+    // 40, 50 and 63 (few cells, large volume). The first split parts them at c1 = 31. While 2 x
+    // the boxes made is at most the colours wanted, the box of most cells is split next, else the
+    // box of largest volume; each case below splits a different box at the boundary.
+    SetWeights(1, 1, 1);
+    std::vector<std::pair<std::array<int, 3>, int>> cells;
+    for (int c0 = 0; c0 < 2; ++c0)
+        for (int c1 = 0; c1 < 2; ++c1)
+            for (int c2 = 0; c2 < 2; ++c2)
+                cells.push_back({{c0, c1, c2}, 1});
+    for (const int c1 : {40, 50, 63})
+        cells.push_back({{0, c1, 0}, 1});
+
+    struct Box {
+        int c1Min, c1Max, cells;
+        bool operator==(const Box&) const = default;
+    };
+    const struct {
+        int wanted;
+        std::vector<Box> boxes;  // in the order made
+    } cases[] = {
+        // 2 boxes, 4 > 3: the spread cells by volume.
+        {3, {{0, 1, 8}, {40, 50, 2}, {63, 63, 1}}},
+        // 2 boxes, 4 <= 4: the cube by population; 3 boxes: the spread cells by volume.
+        {4, {{0, 0, 4}, {40, 50, 2}, {1, 1, 4}, {63, 63, 1}}},
+        // As for 4, then the pair 40, 50 by volume.
+        {5, {{0, 0, 4}, {40, 40, 1}, {1, 1, 4}, {63, 63, 1}, {50, 50, 1}}},
+    };
+    for (const auto& c : cases) {
+        TQuantizeState state = StateWithCells(cells);
+        std::vector<TColorBox> boxes(std::size_t(c.wanted));
+        boxes[0] = {0, 63, 0, 63, 0, 63, 0, 0};
+        detail::ShrinkBox(state, boxes[0]);
+        ASSERT_EQ(detail::SplitBoxes(state, boxes.data(), 1, c.wanted), int(c.boxes.size())) << c.wanted;
+        std::vector<Box> made;
+        for (std::size_t i = 0; i < c.boxes.size(); ++i)
+            made.push_back({boxes[i].C1Min, boxes[i].C1Max, boxes[i].ColorCount});
+        EXPECT_TRUE(made == c.boxes) << "colours wanted " << c.wanted;
+    }
+}
+
+TEST_F(QuantizerTest, From32ColoursWantedABoxTakesItsMeanColourBelowItsCentre)
+{
+    // One cell of grey 201 (cell 50): its mean is the cell centre 202, the "centre" of a box of one
+    // cell is its lowest value 200.
+    for (const auto& [wanted, value] : {std::pair{2, 200}, std::pair{31, 200}, std::pair{32, 202}, std::pair{33, 202},
+                                        std::pair{256, 202}}) {
+        TQuantizeState state = StateWithCells({{{50, 50, 50}, 3}});
+        detail::ChooseColors(state, wanted);
+        EXPECT_EQ(state.ColorsFound, 1) << wanted;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(state.ColorMap[std::size_t(k)][0], value) << "colours wanted " << wanted << ", component " << k;
+    }
+}
+
 TEST_F(QuantizerTest, BoxColours)
 {
     TQuantizeState state = StateWithCells({{{0, 0, 0}, 1}, {{1, 1, 2}, 2}});
