@@ -571,4 +571,25 @@ TEST_F(BuildRun, CancelInAnFb2CollectionLeavesNoFileAndNoMessage)
     }
 }
 
+TEST_F(BuildRun, AMisnamedGifIsAnEmptyPageCountedLikeAnyOther)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    const std::string misnamed = Folder("pictures") + "/photo.gif";
+    albumtest::WriteFile(misnamed, albumtest::PngBytes(4, 4, 0));
+    form.AddFile(misnamed);
+    const std::string empty = Folder("pictures") + "/empty.gif";
+    albumtest::WriteFile(empty, "");
+    form.AddFile(empty);
+    form.edColName->setText("album");
+    Go();
+    EXPECT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"album.bi8\".\rИзображений: 3"});
+    albumforge::CollectionReader reader(Output("album.bi8"));
+    ASSERT_EQ(reader.EntryCount(), 3);
+    EXPECT_EQ(reader.ReadPage(0).Width, 3);
+    EXPECT_EQ(reader.ReadPage(1).Width, 0);
+    EXPECT_EQ(reader.ReadPage(2).Width, 0);
+    EXPECT_EQ(reader.Name(1), "photo");
+}
+
 }  // namespace
