@@ -1,12 +1,8 @@
 #pragma once
-// Windows metafiles drawn into a 24-bit bitmap on white, at the metafile's own size in pixels at
-// 96 dots per inch: an enhanced metafile (EMF) its picture frame, a placeable WMF its bounding box
-// in its own units per inch. EMF is rendered through libemf2svg and Qt SVG, WMF through libwmf.
-// The record structure is checked before a library sees the data; a file that is cut, malformed
-// or cannot be drawn raises platform::EInvalidGraphic.
-//
-// Text in an EMF is drawn with Qt's fonts, which need a QGuiApplication: when the process has no
-// application object at all, one on the offscreen platform is created for the rest of its life.
+// Windows metafiles (EMF and WMF) loaded into a 24-bit bitmap on white at the metafile's own size
+// in pixels at 96 dpi, as MetafileDrawing.h draws them, but drawn in a helper process: the
+// libraries fault, loop or allocate without bound on some files, and such a file must end as the
+// loading error of that one picture (platform::EInvalidGraphic), not as the end of the program.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "albumforge/MetafileHelper.h"
 #include "albumforge/MetafilePicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
@@ -146,6 +150,8 @@ TEST(MetafilePicture, UnreadableDataIsAClearError)
     wmfBadChecksum[20] = char(wmfBadChecksum[20] ^ 1);
     std::string wmfZeroInch = wmf;
     wmfZeroInch[14] = wmfZeroInch[15] = 0;
+    std::string wmfLargestRecordPastTheEnd = wmf;
+    wmfLargestRecordPastTheEnd[22 + 12 + 3] = char(0x40);  // 2 GB, which libwmf would allocate
     std::string wmfZeroRecord = wmf;
     for (std::size_t i = 22 + 18; i < 22 + 18 + 4; ++i)
         wmfZeroRecord[i] = 0;  // a record of 0 words would never end
@@ -168,6 +174,7 @@ TEST(MetafilePicture, UnreadableDataIsAClearError)
         {"WMF checksum", wmfBadChecksum, "Invalid WMF: "},
         {"WMF 0 units an inch", wmfZeroInch, "Invalid WMF: "},
         {"WMF record of 0 words", wmfZeroRecord, "Invalid WMF: "},
+        {"WMF largest record past the end", wmfLargestRecordPastTheEnd, "Invalid WMF: the header claims a record"},
         {"no metafile", std::string(40, 'x'), "Invalid WMF: "},
     };
     for (const Case& c : cases) {
@@ -179,6 +186,41 @@ TEST(MetafilePicture, UnreadableDataIsAClearError)
             EXPECT_THAT(e.what(), testing::StartsWith(c.message));
         }
     }
+}
+
+// Whatever becomes of the helper process, the caller gets a loading error naming the kind.
+TEST(MetafilePicture, HelperThatFailsIsALoadingError)
+{
+    fixtures::TempFolder folder;
+    const std::string hanging = folder.File("hanging"), silent = folder.File("silent");
+    fixtures::WriteFile(hanging, "#!/bin/sh\nexec sleep 30\n");
+    fixtures::WriteFile(silent, "#!/bin/sh\ncat >/dev/null\nexit 7\n");
+    for (const std::string& script : {hanging, silent})
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    struct Case {
+        const char* name;
+        std::string helper;
+        const char* message;
+    } cases[] = {
+        {"hangs", hanging, "Invalid EMF: drawing it took longer than 0.5 s"},
+        {"ends without an answer", silent, "Invalid EMF: the metafile helper ended with exit code 7"},
+        {"is missing", folder.File("missing"), "Invalid EMF: the metafile helper "},
+    };
+    const std::string emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        albumforge::OverrideMetafileHelper(c.helper, std::chrono::milliseconds(500));
+        const auto start = std::chrono::steady_clock::now();
+        try {
+            Load(emf);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_THAT(e.what(), testing::StartsWith(c.message));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    albumforge::OverrideMetafileHelper("", {});
+    ExpectRectangle(Load(emf), {48, 24, {9, 5, 23, 11}});
 }
 
 }  // namespace

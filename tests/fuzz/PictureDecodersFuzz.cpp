@@ -1,15 +1,22 @@
 // The JPEG, PNG and metafile loaders on arbitrary bytes: a clear error or a picture of the size it
 // claims, never a read or write out of bounds. The first byte picks the loader: 0 JPEG, 1 PNG,
-// anything else a metafile.
+// anything else a metafile, drawn in this process (not through the helper process the program
+// uses) so that the fuzzer sees the libraries' code.
 //
 // A few header bytes may claim a picture of up to a gigabyte, which the loaders allow; filling one
 // says nothing about the parsers and takes seconds, so inputs that claim more than MaxPixels are
-// skipped (and WMFs without a placeable header, whose size only the player works out).
+// skipped, and the metafile drawing refuses larger pictures (a WMF without a placeable header has
+// a size only the player works out).
+//
+// libwmf 0.2.12 faults when a metafile deletes an object that is selected and then draws with it
+// (LibreOffice writes such files; the program's helper process turns the fault into a loading
+// error). Inputs that delete an object in use are skipped so that the fuzzer looks past it.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "albumforge/JpegPicture.h"
-#include "albumforge/MetafilePicture.h"
+#include "albumforge/MetafileDrawing.h"
 #include "albumforge/PngPicture.h"
 #include "platform/Exception.h"
 
@@ -46,9 +53,60 @@ std::uint64_t ClaimedPixels(std::uint8_t kind, const std::uint8_t* p, std::size_
         const std::int64_t w = Le16s(p + 10) - Le16s(p + 6), h = Le16s(p + 12) - Le16s(p + 8);
         return inch == 0 || w < 0 || h < 0 ? 0 : std::uint64_t(w * 96 / inch + 1) * std::uint64_t(h * 96 / inch + 1);
     }
-    if (n >= 44 && Le32(p) == 1 && Le32(p + 40) == 0x464D4520)
-        return 0;  // an EMF cut in its header: refused before anything is drawn
-    return MaxPixels + 1;
+    return 0;  // an EMF cut in its header, or a WMF without a placeable header
+}
+
+// Whether a WMF deletes an object selected into the current or a saved state. Objects take the
+// lowest free slot of the table; a selection is kept per kind of object.
+bool DeletesAnObjectInUse(const std::uint8_t* p, std::size_t n)
+{
+    std::size_t pos = n >= 4 && Le32(p) == 0x9AC6CDD7 ? 22 : 0;
+    pos += 18;
+    constexpr int Kinds = 5;  // pen, brush, font, palette, region
+    std::vector<int> kindOf;   // per slot: -1 free
+    std::vector<std::vector<int>> states(1, std::vector<int>(Kinds, -1));
+    auto create = [&](int kind) {
+        std::size_t slot = 0;
+        while (slot < kindOf.size() && kindOf[slot] >= 0)
+            ++slot;
+        if (slot == kindOf.size())
+            kindOf.push_back(-1);
+        kindOf[slot] = kind;
+    };
+    while (pos + 6 <= n) {
+        const std::uint32_t words = Le32(p + pos);
+        const unsigned function = p[pos + 4] | (p[pos + 5] << 8);
+        if (words < 3 || words > (n - pos) / 2 || function == 0)
+            break;
+        const unsigned argument = words >= 4 ? unsigned(p[pos + 6] | (p[pos + 7] << 8)) : 0xFFFF;
+        switch (function) {
+        case 0x02FA: create(0); break;                          // CREATEPENINDIRECT
+        case 0x02FC: case 0x0142: case 0x01F9: create(1); break;  // brushes (and the pattern brush)
+        case 0x02FB: create(2); break;                          // CREATEFONTINDIRECT
+        case 0x00F7: create(3); break;                          // CREATEPALETTE
+        case 0x06FF: create(4); break;                          // CREATEREGION
+        case 0x012D:                                            // SELECTOBJECT
+            if (argument < kindOf.size() && kindOf[argument] >= 0)
+                states.back()[std::size_t(kindOf[argument])] = int(argument);
+            break;
+        case 0x001E: states.push_back(states.back()); break;     // SAVEDC
+        case 0x0127:                                            // RESTOREDC
+            if (states.size() > 1)
+                states.pop_back();
+            break;
+        case 0x01F0:                                            // DELETEOBJECT
+            for (const auto& state : states)
+                for (int selected : state)
+                    if (selected == int(argument))
+                        return true;
+            if (argument < kindOf.size())
+                kindOf[argument] = -1;
+            break;
+        default: break;
+        }
+        pos += std::size_t(words) * 2;
+    }
+    return false;
 }
 
 }  // namespace
@@ -67,7 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             albumforge::LoadPng(bitmap, data + 1, size - 1);
             break;
         default:
-            albumforge::LoadMetafile(bitmap, data + 1, size - 1);
+            if (!albumforge::IsEmf(data + 1, size - 1) && DeletesAnObjectInUse(data + 1, size - 1))
+                return 0;
+            albumforge::DrawMetafile(bitmap, data + 1, size - 1, MaxPixels);
             break;
         }
     } catch (const platform::Exception&) {

@@ -1,0 +1,463 @@
+#include "albumforge/MetafileDrawing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
+#include <QByteArray>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/gd.h>
+#include <libwmf/gd/gd.h>
+
+#include "platform/Exception.h"
+
+namespace albumforge {
+namespace {
+
+using platform::EInvalidGraphic;
+
+constexpr int ScreenDpi = 96;
+constexpr int HundredthMmPerInch = 2540;
+
+// EMF records: every integer little-endian.
+namespace Emf {
+constexpr std::uint32_t HeaderType = 1;   // EMR_HEADER
+constexpr std::uint32_t EofType = 14;     // EMR_EOF
+constexpr std::size_t HeaderSize = 88;    // the header without its extensions
+constexpr std::size_t Bounds = 8;         // RECTL in device units, inclusive
+constexpr std::size_t Frame = 24;         // RECTL in 0.01 mm
+constexpr std::size_t Signature = 40;     // " EMF"
+constexpr std::uint32_t SignatureValue = 0x464D4520;
+constexpr std::size_t Device = 72;        // SIZEL of the reference device in pixels
+constexpr std::size_t Millimeters = 80;   // SIZEL of the reference device in millimetres
+constexpr std::size_t DescriptionLength = 60;  // UTF-16 characters
+constexpr std::size_t DescriptionOffset = 64;  // from the start of the header record
+}  // namespace Emf
+
+// WMF: an optional placeable header (Aldus), the metafile header, then records sized in words.
+namespace Wmf {
+constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t PlaceableSize = 22;
+constexpr std::size_t PlaceableBox = 6;       // left, top, right, bottom (i16)
+constexpr std::size_t PlaceableInch = 14;     // logical units per inch (u16)
+constexpr std::size_t PlaceableChecksum = 20; // XOR of the ten words before it
+constexpr std::size_t HeaderSize = 18;        // Type, HeaderSize (9 words), Version, Size, ...
+constexpr std::size_t HeaderFileWords = 6;    // Size: the whole metafile in words (u32)
+constexpr std::size_t HeaderMaxRecord = 12;   // the largest record in words (u32)
+constexpr std::uint16_t EofFunction = 0;
+// Records that set the mapping; arguments y before x (i16).
+constexpr std::uint16_t SetMapModeFunction = 0x0103;
+constexpr std::uint16_t SetWindowOrgFunction = 0x020B;
+constexpr std::uint16_t SetWindowExtFunction = 0x020C;
+constexpr std::uint16_t SetViewportOrgFunction = 0x020D;
+constexpr std::uint16_t SetViewportExtFunction = 0x020E;
+constexpr std::uint16_t OffsetViewportOrgFunction = 0x0211;
+constexpr std::uint16_t ScaleViewportExtFunction = 0x0412;
+constexpr std::int16_t Anisotropic = 8;       // MM_ANISOTROPIC
+constexpr int MaxExtent = 0x7FFF;
+}  // namespace Wmf
+
+std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t ReadU32(const std::uint8_t* p) { return ReadU16(p) | (std::uint32_t(ReadU16(p + 2)) << 16); }
+std::int32_t ReadI32(const std::uint8_t* p) { return std::int32_t(ReadU32(p)); }
+std::int16_t ReadI16(const std::uint8_t* p) { return std::int16_t(ReadU16(p)); }
+
+// Windows' MulDiv for the non-negative values here: a * b / c rounded half up.
+int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return int((a * b + c / 2) / c); }
+
+[[noreturn]] void Invalid(const char* kind, const std::string& what)
+{
+    throw EInvalidGraphic(std::string("Invalid ") + kind + ": " + what);
+}
+
+void CheckPixels(const char* kind, std::int64_t width, std::int64_t height, std::uint64_t maxPixels)
+{
+    if (width > platform::MaxBitmapSide || height > platform::MaxBitmapSide ||
+        std::uint64_t(width) * std::uint64_t(height) > maxPixels)
+        Invalid(kind, "picture too large");
+}
+
+void MakeWhite(platform::Bitmap& bitmap, int width, int height)
+{
+    bitmap = platform::Bitmap(width, height, platform::PixelFormat::Bits24);
+}
+
+// Text needs Qt's font database, which only a QGuiApplication provides.
+void EnsureGuiApplication()
+{
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            throw EInvalidGraphic("Invalid EMF: its text needs a graphical application");
+        return;
+    }
+    static int argc = 3;
+    static char name[] = "albumforge", platformOption[] = "-platform", offscreen[] = "offscreen";
+    static char* argv[] = {name, platformOption, offscreen, nullptr};
+    static QGuiApplication* application = new QGuiApplication(argc, argv);  // for the process's life
+    (void)application;
+}
+
+struct EmfRect {
+    std::int32_t left, top, right, bottom;
+};
+
+EmfRect ReadRect(const std::uint8_t* p) { return {ReadI32(p), ReadI32(p + 4), ReadI32(p + 8), ReadI32(p + 12)}; }
+
+}  // namespace
+
+bool IsEmf(const std::uint8_t* data, std::size_t size)
+{
+    return size >= Emf::Signature + 4 && ReadU32(data) == Emf::HeaderType &&
+           ReadU32(data + Emf::Signature) == Emf::SignatureValue;
+}
+
+void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    if (size < Emf::HeaderSize || !IsEmf(data, size))
+        Invalid("EMF", "no enhanced metafile header");
+    // Walk the records: each within the data, a multiple of 4 bytes, up to the end record.
+    bool ended = false;
+    for (std::size_t pos = 0; pos < size && !ended;) {
+        if (size - pos < 8)
+            Invalid("EMF", "data ends inside a record");
+        const std::uint32_t type = ReadU32(data + pos);
+        const std::uint32_t length = ReadU32(data + pos + 4);
+        if (length < 8 || length % 4 != 0 || (pos == 0 && length < Emf::HeaderSize))
+            Invalid("EMF", "record of size " + std::to_string(length));
+        if (length > size - pos)
+            Invalid("EMF", "data ends inside a record");
+        ended = type == Emf::EofType;
+        pos += length;
+    }
+    if (!ended)
+        Invalid("EMF", "data ends before the end record");
+
+    const EmfRect bounds = ReadRect(data + Emf::Bounds);
+    const EmfRect frame = ReadRect(data + Emf::Frame);
+    const std::int32_t deviceX = ReadI32(data + Emf::Device), deviceY = ReadI32(data + Emf::Device + 4);
+    const std::int32_t mmX = ReadI32(data + Emf::Millimeters), mmY = ReadI32(data + Emf::Millimeters + 4);
+    if (deviceX <= 0 || deviceY <= 0 || mmX <= 0 || mmY <= 0)
+        Invalid("EMF", "no reference device size");
+    const std::int64_t frameWidth = std::int64_t(frame.right) - frame.left;
+    const std::int64_t frameHeight = std::int64_t(frame.bottom) - frame.top;
+    if (frameWidth < 0 || frameHeight < 0)
+        Invalid("EMF", "negative picture frame");
+    // The frame at the screen's 96 dpi is the picture's size, as the platform's metafiles report it.
+    const std::int64_t width = (frameWidth * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch;
+    const std::int64_t height = (frameHeight * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch;
+    CheckPixels("EMF", width, height, maxPixels);
+    MakeWhite(bitmap, int(width), int(height));
+    if (bitmap.Empty())
+        return;
+
+    // The converter reads the description without checking it against the header (a length of 0
+    // reads up to a zero character): one that does not lie inside the header is dropped.
+    std::vector<std::uint8_t> copy(data, data + size);
+    const std::uint32_t headerSize = ReadU32(data + 4);
+    const std::uint64_t descriptionLength = ReadU32(data + Emf::DescriptionLength);
+    const std::uint64_t descriptionOffset = ReadU32(data + Emf::DescriptionOffset);
+    if (descriptionLength == 0 || descriptionOffset < Emf::HeaderSize ||
+        descriptionOffset + 2 * descriptionLength > headerSize) {
+        std::memset(copy.data() + Emf::DescriptionLength, 0, 8);
+    }
+
+    char* svg = nullptr;
+    std::size_t svgLength = 0;
+    generatorOptions options{};
+    char noNamespace[] = "";
+    options.nameSpace = noNamespace;
+    options.svgDelimiter = true;
+    options.emfplus = true;
+    const int converted = emf2svg(reinterpret_cast<char*>(copy.data()), size, &svg, &svgLength, &options);
+    const QByteArray document(svg ? svg : "", svg ? qsizetype(svgLength) : 0);
+    std::free(svg);
+    if (!converted || document.isEmpty())
+        Invalid("EMF", "records that cannot be drawn");
+    if (document.contains("<text"))
+        EnsureGuiApplication();
+    QSvgRenderer renderer(document);
+    if (!renderer.isValid())
+        Invalid("EMF", "records that cannot be drawn");
+
+    // The drawing is in reference-device pixels from the bounds' corner; the frame (in 0.01 mm)
+    // is what maps onto the bitmap, as when the platform plays a metafile into a rectangle.
+    const double frameLeft = double(frame.left) * deviceX / (mmX * 100.0);
+    const double frameTop = double(frame.top) * deviceY / (mmY * 100.0);
+    const double frameDeviceWidth = double(frameWidth) * deviceX / (mmX * 100.0);
+    const double frameDeviceHeight = double(frameHeight) * deviceY / (mmY * 100.0);
+    // Drawn straight into the bitmap's rows (blue, green, red): no second picture in memory.
+    QImage image(bitmap.ScanLine(0), int(width), int(height), bitmap.RowBytes(), QImage::Format_BGR888);
+    const QRectF viewBox = renderer.viewBoxF();
+    if (frameDeviceWidth > 0 && frameDeviceHeight > 0 && !viewBox.isEmpty()) {
+        QPainter painter(&image);
+        painter.scale(double(width) / frameDeviceWidth, double(height) / frameDeviceHeight);
+        painter.translate(bounds.left - frameLeft, bounds.top - frameTop);
+        renderer.render(&painter, QRectF(0, 0, viewBox.width(), viewBox.height()));
+    }
+}
+
+namespace {
+
+// libwmf's player and its gd device, released however the drawing ends.
+class WmfPlayer {
+public:
+    WmfPlayer()
+    {
+        wmfAPI_Options options{};
+        options.function = wmf_gd_function;
+        const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+        if (wmf_api_create(&api_, flags, &options) != wmf_E_None) {
+            if (api_)
+                wmf_api_destroy(api_);
+            api_ = nullptr;
+            Invalid("WMF", "the metafile player cannot start (are its fonts installed?)");
+        }
+    }
+    ~WmfPlayer()
+    {
+        if (opened_)
+            wmf_mem_close(api_);
+        wmf_api_destroy(api_);
+    }
+    WmfPlayer(const WmfPlayer&) = delete;
+    WmfPlayer& operator=(const WmfPlayer&) = delete;
+
+    wmfAPI* Api() const { return api_; }
+    void Open(const std::uint8_t* data, std::size_t size)
+    {
+        if (wmf_mem_open(api_, const_cast<unsigned char*>(data), long(size)) != wmf_E_None)
+            Invalid("WMF", "cannot be opened");
+        opened_ = true;
+    }
+
+private:
+    wmfAPI* api_ = nullptr;
+    bool opened_ = false;
+};
+
+// The picture libwmf's gd device hands over is the caller's, but the library exports no way to free
+// it: released here as gd's own gdImageDestroy does, from the layout its header ships.
+void FreeGdImage(void* image) noexcept
+{
+    auto* im = static_cast<gdImagePtr>(image);
+    if (!im)
+        return;
+    if (im->pixels) {
+        for (int y = 0; y < im->sy; ++y)
+            std::free(im->pixels[y]);
+        std::free(im->pixels);
+    }
+    if (im->tpixels) {
+        if (im->_tpixels)
+            std::free(im->_tpixels);
+        else
+            for (int y = 0; y < im->sy; ++y)
+                std::free(im->tpixels[y]);
+        std::free(im->tpixels);
+    }
+    std::free(im->polyInts);
+    std::free(im->style);
+    std::free(im);
+}
+
+class GdImageGuard {
+public:
+    explicit GdImageGuard(wmf_gd_t* device) : device_(device) {}
+    ~GdImageGuard()
+    {
+        FreeGdImage(device_->gd_image);
+        device_->gd_image = nullptr;
+    }
+    GdImageGuard(const GdImageGuard&) = delete;
+    GdImageGuard& operator=(const GdImageGuard&) = delete;
+
+private:
+    wmf_gd_t* device_;
+};
+
+}  // namespace
+
+namespace {
+
+void Put16(std::vector<std::uint8_t>& out, int value)
+{
+    out.push_back(std::uint8_t(value));
+    out.push_back(std::uint8_t(unsigned(value) >> 8));
+}
+
+void PutRecord(std::vector<std::uint8_t>& out, std::uint16_t function, std::initializer_list<int> arguments)
+{
+    Put16(out, 3 + int(arguments.size())), Put16(out, 0), Put16(out, function);
+    for (int argument : arguments)
+        Put16(out, argument);
+}
+
+bool SetsTheViewport(std::uint16_t function)
+{
+    return function == Wmf::SetMapModeFunction || function == Wmf::SetViewportOrgFunction ||
+           function == Wmf::SetViewportExtFunction || function == Wmf::OffsetViewportOrgFunction ||
+           function == Wmf::ScaleViewportExtFunction;
+}
+
+struct PlaceableBox {
+    int left, top, width, height;
+};
+
+// A placeable metafile is played as the platform plays it into a rectangle: the box is the window
+// until the metafile sets its own, and the window (as its records change it) maps onto the whole
+// picture. libwmf maps a window only in its anisotropic mode and then onto its viewport, so the
+// copy it plays starts with that mode, the box as window and a viewport of viewportWidth x
+// viewportHeight, and leaves out the metafile's own mode and viewport records, which would move
+// the drawing off the picture.
+std::vector<std::uint8_t> MappedOntoTheBox(const std::uint8_t* data, std::size_t end, PlaceableBox box,
+                                           int viewportWidth, int viewportHeight)
+{
+    const std::size_t header = Wmf::PlaceableSize, records = header + Wmf::HeaderSize;
+    std::vector<std::uint8_t> out(data + header, data + records);
+    PutRecord(out, Wmf::SetMapModeFunction, {Wmf::Anisotropic});
+    PutRecord(out, Wmf::SetWindowOrgFunction, {box.top, box.left});
+    PutRecord(out, Wmf::SetWindowExtFunction, {box.height, box.width});
+    PutRecord(out, Wmf::SetViewportExtFunction, {viewportHeight, viewportWidth});
+    std::uint32_t largest = ReadU32(data + header + Wmf::HeaderMaxRecord);
+    for (std::size_t pos = records; pos < end;) {
+        const std::uint32_t words = ReadU32(data + pos);
+        if (!SetsTheViewport(ReadU16(data + pos + 4)))
+            out.insert(out.end(), data + pos, data + pos + std::size_t(words) * 2);
+        pos += std::size_t(words) * 2;
+    }
+    largest = largest < 5 ? 5 : largest;
+    const std::uint32_t words = std::uint32_t(out.size() / 2);
+    for (int i = 0; i < 4; ++i) {
+        out[Wmf::HeaderFileWords + std::size_t(i)] = std::uint8_t(words >> (8 * i));
+        out[Wmf::HeaderMaxRecord + std::size_t(i)] = std::uint8_t(largest >> (8 * i));
+    }
+    return out;
+}
+
+}  // namespace
+
+void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    // The placeable header: the picture's box and its logical units per inch.
+    bool placeable = false;
+    PlaceableBox placeableBox{};
+    int inch = 0;
+    std::size_t pos = 0;
+    if (size >= 4 && ReadU32(data) == Wmf::PlaceableKey) {
+        if (size < Wmf::PlaceableSize)
+            Invalid("WMF", "data ends inside the placeable header");
+        std::uint16_t checksum = 0;
+        for (std::size_t i = 0; i < Wmf::PlaceableChecksum; i += 2)
+            checksum ^= ReadU16(data + i);
+        if (checksum != ReadU16(data + Wmf::PlaceableChecksum))
+            Invalid("WMF", "wrong placeable header checksum");
+        placeableBox.left = ReadI16(data + Wmf::PlaceableBox);
+        placeableBox.top = ReadI16(data + Wmf::PlaceableBox + 2);
+        placeableBox.width = ReadI16(data + Wmf::PlaceableBox + 4) - placeableBox.left;
+        placeableBox.height = ReadI16(data + Wmf::PlaceableBox + 6) - placeableBox.top;
+        inch = ReadU16(data + Wmf::PlaceableInch);
+        if (placeableBox.width < 0 || placeableBox.height < 0 || inch == 0)
+            Invalid("WMF", "placeable header without a size");
+        placeable = true;
+        pos = Wmf::PlaceableSize;
+    }
+    if (size - pos < Wmf::HeaderSize)
+        Invalid("WMF", "no metafile header");
+    const std::uint16_t type = ReadU16(data + pos), headerWords = ReadU16(data + pos + 2);
+    if ((type != 1 && type != 2) || headerWords != Wmf::HeaderSize / 2)
+        Invalid("WMF", "no metafile header");
+    // libwmf allocates the header's largest record before it reads a record.
+    if (ReadU32(data + pos + Wmf::HeaderMaxRecord) > (size - pos - Wmf::HeaderSize) / 2)
+        Invalid("WMF", "the header claims a record larger than the file");
+    // Walk the records (sizes in 16-bit words) up to the end record.
+    bool ended = false;
+    for (pos += Wmf::HeaderSize; !ended;) {
+        if (size - pos < 6)
+            Invalid("WMF", "data ends before the end record");
+        const std::uint32_t words = ReadU32(data + pos);
+        const std::uint16_t function = ReadU16(data + pos + 4);
+        if (words < 3 || words > (size - pos) / 2)
+            Invalid("WMF", words < 3 ? "record of size " + std::to_string(words) : std::string("data ends inside a record"));
+        ended = function == Wmf::EofFunction;
+        pos += std::size_t(words) * 2;
+    }
+
+    unsigned width = 0, height = 0;
+    std::vector<std::uint8_t> mapped;
+    int viewportWidth = 0, viewportHeight = 0;
+    if (placeable) {
+        width = unsigned(MulDiv(placeableBox.width, ScreenDpi, inch));
+        height = unsigned(MulDiv(placeableBox.height, ScreenDpi, inch));
+        CheckPixels("WMF", width, height, maxPixels);
+        // A viewport of the picture's own pixels, halved until its extents fit 16 bits.
+        viewportWidth = int(width), viewportHeight = int(height);
+        while (viewportWidth > Wmf::MaxExtent || viewportHeight > Wmf::MaxExtent)
+            viewportWidth = (viewportWidth + 1) / 2, viewportHeight = (viewportHeight + 1) / 2;
+        if (width == 0 || height == 0) {
+            MakeWhite(bitmap, int(width), int(height));
+            return;
+        }
+        mapped = MappedOntoTheBox(data, pos, placeableBox, viewportWidth, viewportHeight);
+    }
+    WmfPlayer player;
+    if (placeable)
+        player.Open(mapped.data(), mapped.size());
+    else
+        player.Open(data, size);
+    wmfAPI* api = player.Api();
+    wmfD_Rect box{};
+    if (wmf_scan(api, 0, &box) != wmf_E_None)
+        Invalid("WMF", "records that cannot be read");
+    if (placeable) {
+        box.TL.x = 0;
+        box.TL.y = 0;
+        box.BR.x = float(viewportWidth);
+        box.BR.y = float(viewportHeight);
+    } else if (wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None) {
+        Invalid("WMF", "no picture size");
+    }
+    CheckPixels("WMF", width, height, maxPixels);
+    platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits32);  // libwmf's own picture
+    MakeWhite(bitmap, int(width), int(height));
+    if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
+        return;
+
+    wmf_gd_t* device = WMF_GD_GetData(api);
+    device->type = wmf_gd_image;
+    device->width = width;
+    device->height = height;
+    device->bbox = box;
+    const GdImageGuard imageGuard(device);
+    if (wmf_play(api, 0, &box) != wmf_E_None || !device->gd_image)
+        Invalid("WMF", "records that cannot be drawn");
+    const int* pixels = wmf_gd_image_pixels(device->gd_image);
+    if (!pixels)
+        Invalid("WMF", "records that cannot be drawn");
+    for (unsigned y = 0; y < height; ++y) {
+        const int* from = pixels + std::size_t(y) * width;
+        std::uint8_t* to = bitmap.ScanLine(int(y));
+        for (unsigned x = 0; x < width; ++x, to += 3) {
+            const unsigned rgb = unsigned(from[x]);  // gd's 0x7F alpha, red, green, blue
+            to[0] = std::uint8_t(rgb);
+            to[1] = std::uint8_t(rgb >> 8);
+            to[2] = std::uint8_t(rgb >> 16);
+        }
+    }
+}
+
+void DrawMetafile(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    if (IsEmf(data, size))
+        DrawEmf(bitmap, data, size, maxPixels);
+    else
+        DrawWmf(bitmap, data, size, maxPixels);
+}
+
+}  // namespace albumforge
