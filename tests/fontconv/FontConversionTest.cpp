@@ -510,8 +510,9 @@ TEST_P(FieldFit, AValueBeyondItsFieldIsRefusedBeforeAnythingIsWritten)
     for (int ch = fontconv::FirstChar; ch <= fontconv::LastChar; ++ch) {
         EXPECT_EQ(db.Unsigned(fontconv::FontHeaderOffsets::AdvanceWidths, ch), reference.canvas.TextWidth(Char(ch))) << ch;
         platform::AbcWidth abc;
-        if (reference.canvas.GetCharABCWidths(ch, ch, &abc))
+        if (reference.canvas.GetCharABCWidths(ch, ch, &abc)) {
             EXPECT_EQ(db.Signed(fontconv::FontHeaderOffsets::LeftBearings, ch), abc.abcA) << ch;
+        }
     }
     // Top offsets are stored signed: the largest one reads back positive, near the edge at 87 points.
     int largestTop = INT32_MIN;
