@@ -1,5 +1,6 @@
 // Reading a large registry file beside reading one of a tenth of its size, in the same run. A reader
-// that compares each name with all earlier ones makes "x_tenth" near 100; one pass keeps it near 10.
+// that compares each name with all earlier ones makes "x_tenth" near 100 and more; one pass keeps it
+// at some tens (a little above 10, more on a busy machine, where the small file keeps to the caches).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
