@@ -66,6 +66,27 @@ palm::TDateTime LocalNow()
 
 std::string CharText(int code) { return std::string(1, static_cast<char>(code)); }
 
+// The values a one-byte field of the font header holds whole.
+struct FieldRange {
+    std::int64_t lowest, highest;
+};
+constexpr FieldRange UnsignedByte{0, 255};
+constexpr FieldRange SignedByte{-128, 127};
+
+// A font whose value does not fit its field is refused: the reader would take the value's low
+// 8 bits for it. field is a message key ("line height").
+void CheckFieldValue(const char* field, std::int64_t value, FieldRange range)
+{
+    if (value >= range.lowest && value <= range.highest)
+        return;
+    std::string text = platform::Translate("The font database cannot hold this font: its %s of %s lies outside %s to %s.");
+    for (const std::string& part : {platform::Translate(field), std::to_string(value), std::to_string(range.lowest),
+                                    std::to_string(range.highest)})
+        if (const auto at = text.find("%s"); at != std::string::npos)
+            text.replace(at, 2, part);
+    throw platform::Exception(text);
+}
+
 void FillWhite(platform::Bitmap& bitmap)
 {
     platform::Canvas& canvas = bitmap.GetCanvas();
@@ -181,6 +202,7 @@ std::vector<std::uint8_t> BuildGlyphRecord(platform::Bitmap& bitmap, platform::T
         while (bottom > top && !RowInked(bitmap, bottom))
             --bottom;
     }
+    CheckFieldValue("top offset", top - GlyphTop, SignedByte);
     header.SetTopOffset(c, top - GlyphTop);
 
     const int rows = bottom - top + 1;
@@ -301,6 +323,16 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
         canvas.Font.SetHandle(explicitFont.handle);
     }
 
+    // Every value of the header must fit its byte before anything is written; the glyphs' own values
+    // are checked as the character pass meets them, and nothing is written before it ends.
+    const int lineHeight = canvas.TextHeight(SampleText);
+    platform::TextMetric metrics;
+    canvas.GetTextMetrics(metrics);
+    CheckFieldValue("point size", pointSize, UnsignedByte);
+    CheckFieldValue("line height", lineHeight, UnsignedByte);
+    CheckFieldValue("ascent", metrics.tmAscent, UnsignedByte);
+    CheckFieldValue("external leading", metrics.tmExternalLeading, UnsignedByte);
+
     // 5. Charset code.
     const std::uint8_t charsetCode =
         input.charsetRow == 0 ? CharsetCodeFor(canvas.GetTextCharset()) : encoding.CharsetCode;
@@ -322,19 +354,23 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     database->ModificationDate = palm::LocalToUTC(LocalNow());
     database->ModificationNumber = 1;
 
-    // 7. Line height and kerning.
-    const int lineHeight = canvas.TextHeight(SampleText);
+    // 7. Kerning (the line height is measured above).
     const int pairCount =
         std::clamp(canvas.GetKerningPairs(KerningPairCapacity, KerningPairBuffer.data()), 0, KerningPairCapacity);
     const int kerningCount = CountKerningSlots(KerningPairBuffer.data(), pairCount);
-    std::optional<platform::StringList> testLog;
+    for (int i = 0; i < pairCount; ++i) {
+        const platform::KerningPair& pair = KerningPairBuffer[i];
+        if (pair.iKernAmount != 0 && pair.wFirst >= FirstChar && pair.wFirst <= LastChar)
+            CheckFieldValue("kerning amount", pair.iKernAmount, SignedByte);
+    }
+    // The kerning lines are saved once the whole font has been found to fit, with the database.
+    std::optional<platform::StringList> kerningLog, testLog;
     if (input.testMode) {
-        testLog.emplace(false);
+        kerningLog.emplace(false);
         for (int i = 0; i < pairCount; ++i)
             if (KerningPairBuffer[i].iKernAmount != 0)
-                testLog->Add(KerningLine(KerningPairBuffer[i]));
-        testLog->SaveToFile("~kerning.txt");
-        testLog->Clear();
+                kerningLog->Add(KerningLine(KerningPairBuffer[i]));
+        testLog.emplace(false);
     }
 
     // 8. Header record.
@@ -345,8 +381,6 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     header.SetByte(FontHeaderOffsets::Italic, input.italic ? 1 : 0);
     header.SetByte(FontHeaderOffsets::Bold, input.bold ? 1 : 0);
     header.SetByte(FontHeaderOffsets::LineHeight, lineHeight);
-    platform::TextMetric metrics;
-    canvas.GetTextMetrics(metrics);
     header.SetByte(FontHeaderOffsets::Ascent, metrics.tmAscent);
     header.SetByte(FontHeaderOffsets::ExternalLeading, metrics.tmExternalLeading);
 
@@ -359,10 +393,12 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     for (int c = FirstChar; c <= LastChar; ++c) {
         host.StepProgress();
         const platform::TextSize extent = canvas.TextExtent(CharText(c));
+        CheckFieldValue("advance width", extent.cx, UnsignedByte);
         header.SetAdvanceWidth(c, extent.cx);
         platform::AbcWidth abc;
         int blackBox;
         if (canvas.GetCharABCWidths(static_cast<unsigned>(c), static_cast<unsigned>(c), &abc)) {
+            CheckFieldValue("left bearing", abc.abcA, SignedByte);
             header.SetLeftBearing(c, abc.abcA);
             if (abc.abcB > static_cast<std::uint32_t>(INT_MAX))
                 throw platform::Exception("Character " + std::to_string(c) + " is too wide");
@@ -387,6 +423,8 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     // 11. Finish.
     database->SetRecordCount(record);
     SetRecord(*database, 0, header.Bytes());
+    if (kerningLog)
+        kerningLog->SaveToFile("~kerning.txt");
     database.CommitAndRelease();
     host.SetProgressPosition(0);
     if (testLog)

@@ -8,6 +8,7 @@
 #include "fontconv/IntegerText.h"
 #include "fontconv/KWOX2_u.h"
 #include "fontconv/PreviewImage.h"
+#include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Translation.h"
 
@@ -17,6 +18,11 @@ namespace {
 // The picture never grows beyond this on either side; a longer text is cut off.
 constexpr int MaxPictureSide = 16384;
 constexpr int PreviewBorder = 4;  // the scroll box's width and height less this
+
+// The charset of the interface language. Status and About texts are that language's, and the locale
+// of the process may be one whose code page has none of its letters (C, en_US with a Russian
+// interface), so DEFAULT_CHARSET would draw them as "?".
+std::uint8_t InterfaceCharset() { return platform::CharsetOfLanguage(platform::CurrentLanguage()); }
 
 }  // namespace
 
@@ -52,7 +58,7 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
     }
 
     platform::CanvasFont& font = ImageCanvas.Font;
-    font.SetCharset(platform::DEFAULT_CHARSET);
+    font.SetCharset(showStatus ? InterfaceCharset() : platform::DEFAULT_CHARSET);
     font.SetColor(platform::ColorBlack);
     font.SetStyle(0);
 
@@ -112,7 +118,8 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
     }
     AboutShown_ = false;
 
-    // Encoded for the charset the font engine selected: DEFAULT_CHARSET stands for the locale's.
+    // Encoded for the charset the font engine selected: for a sample DEFAULT_CHARSET stands for the
+    // locale's.
     const std::string text = ToCharsetText(PreviewText_, static_cast<std::uint8_t>(ImageCanvas.GetTextCharset()));
     const platform::TextSize extent = ImageCanvas.TextExtent(text);
     SizePicture(std::max(ScrollBox->width() - PreviewBorder, extent.cx),
@@ -205,7 +212,7 @@ void TFormKWOX::TBXItemAboutClick(QObject*)
     font.SetName("Times");
     font.SetSize(16);
     font.SetStyle(platform::fsBold);
-    font.SetCharset(platform::DEFAULT_CHARSET);
+    font.SetCharset(InterfaceCharset());
     ImageBitmap.GetCanvas().BrushColor = platform::ColorWhite;
     ImageBitmap.GetCanvas().FillRect({0, 0, ImageBitmap.Width(), ImageBitmap.Height()});
     DrawTransparent(ImageBitmap, 10, 10, Image1->pixmap().toImage());

@@ -2,11 +2,13 @@
 // under the current directory, and then the program ends.
 #include <QCoreApplication>
 #include <array>
+#include <exception>
 #include <filesystem>
 
 #include "fontconv/FontDatabase.h"
 #include "fontconv/IntegerText.h"
 #include "fontconv/KWOX2_u.h"
+#include "platform/MessageSink.h"
 #include "platform/Process.h"
 
 namespace fontconv {
@@ -20,6 +22,16 @@ constexpr int FirstPackageRow = 1;  // row 0, the default charset, takes no part
 
 void TFormKWOX::BuildPackage()
 {
+    // A batch: nobody waits at the screen. Every message, and every conversion that fails, goes to
+    // standard error; the run goes on with the next database and ends by itself, with status 1 when
+    // any database was not written.
+    platform::MessageSink* windowSink = platform::SetMessageSink(nullptr);
+    struct RestoreSink {
+        platform::MessageSink* sink;
+        ~RestoreSink() { platform::SetMessageSink(sink); }
+    } restoreSink{windowSink};
+
+    int failures = 0;
     const std::string cwd = platform::GetCurrentDir();
     for (int row = FirstPackageRow; row < int(CharsetTable.size()); ++row) {
         iCharset->setCurrentIndex(row);
@@ -31,16 +43,25 @@ void TFormKWOX::BuildPackage()
             iFontName->SetText(name);
             for (int size : PackageSizes) {
                 iFontSize->SetText(IntToStr(size));
-                ConvertFont();
+                try {
+                    if (!ConvertFont())
+                        ++failures;  // its message is out already
+                } catch (const std::exception& error) {
+                    platform::ShowException(error);
+                    ++failures;
+                }
             }
         }
     }
-    // Ends the program once its message loop runs; closing the window restores settings and smoothing.
+    // Ends the program once its message loop runs; closing the window restores settings and smoothing,
+    // and what that reports goes to standard error too.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, failures, windowSink] {
+            platform::SetMessageSink(nullptr);
             close();
-            QCoreApplication::quit();
+            platform::SetMessageSink(windowSink);
+            QCoreApplication::exit(failures == 0 ? 0 : 1);
         },
         Qt::QueuedConnection);
 }

@@ -317,7 +317,7 @@ void TkwoPalmDbFile::WriteToFile() {
     platform::FileReplacement file(FileName);
     if (const int error = file.Open(); error != 0)
         throw platform::EFileError(
-            Format(Resource("Cannot create file \"%s\". %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
+            Format(Resource("Cannot create file \"%s\": %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
     file.Write(head.data(), head.size());
     auto put = [&](const std::uint8_t* bytes, std::int32_t size) {
         if (size > 0) file.Write(bytes, static_cast<size_t>(size));
@@ -329,7 +329,7 @@ void TkwoPalmDbFile::WriteToFile() {
     // A write that fails leaves the file that was there before, whole.
     if (const int error = file.Commit(); error != 0)
         throw platform::EFileError(
-            Format(Resource("Cannot write file \"%s\". %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
+            Format(Resource("Cannot write file \"%s\": %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
     writtenDigest_ = Digest(head);
     written_ = true;
 }

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <cctype>
 #include <cerrno>
 #include <map>
 #include <memory>
@@ -129,6 +130,25 @@ int CodePageOfCharset(std::uint8_t charset)
     case 163: return 1258;  // VIETNAMESE_CHARSET
     default: return 0;
     }
+}
+
+std::uint8_t CharsetOfLanguage(const std::string& code)
+{
+    std::string language;
+    for (const char c : code) {
+        if (c == '_' || c == '.' || c == '@' || c == '-')
+            break;
+        language += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    static const std::map<std::string, std::uint8_t> charsets = {
+        {"ru", 204}, {"uk", 204}, {"be", 204}, {"bg", 204}, {"sr", 204}, {"mk", 204}, {"kk", 204},
+        {"ky", 204}, {"tt", 204}, {"mn", 204},
+        {"pl", 238}, {"cs", 238}, {"sk", 238}, {"hu", 238}, {"sl", 238}, {"hr", 238}, {"ro", 238},
+        {"sq", 238}, {"bs", 238},
+        {"el", 161}, {"tr", 162}, {"az", 162}, {"he", 177}, {"yi", 177}, {"ar", 178}, {"fa", 178},
+        {"ur", 178}, {"lt", 186}, {"lv", 186}, {"et", 186}, {"vi", 163}};
+    const auto it = charsets.find(language);
+    return it == charsets.end() ? std::uint8_t(0) : it->second;
 }
 
 const CodePageTable& GetCodePageTable(int codePage) { return GetData(codePage).table; }

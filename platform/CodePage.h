@@ -14,6 +14,12 @@ using CodePageTable = std::array<char32_t, 256>;
 // 162 -> 1254, 177 -> 1255, 178 -> 1256, 186 -> 1257, 163 -> 1258); 0 for any other charset.
 int CodePageOfCharset(std::uint8_t charset);
 
+// The Windows charset whose code page writes a language: the code's language part (ru, ru_RU,
+// sr@latin) decides, lowercased; ANSI_CHARSET (0) for a language of Windows-1252 and for any code
+// without an 8-bit Windows code page. Texts of the interface language are drawn in this charset,
+// whatever the locale of the process.
+std::uint8_t CharsetOfLanguage(const std::string& code);
+
 // The table of a code page 1250 .. 1258; throws platform::Exception for any other number or when the
 // system has no converter for it. The reference stays valid for the life of the process.
 const CodePageTable& GetCodePageTable(int codePage);

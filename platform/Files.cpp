@@ -71,9 +71,23 @@ bool IsAbsolute(const char* folder) { return folder != nullptr && folder[0] == '
 }  // namespace
 
 std::string FileErrorText(int error) {
-    if (error == FileNotRegular) return "it is not a regular file";
-    if (error == FileTooLarge) return "the file is too large";
-    return std::strerror(error);
+    switch (error) {
+    case FileNotRegular: return "it is not a regular file";
+    case FileTooLarge: return "the file is too large";
+    case EACCES:
+    case EPERM: return "access is denied";
+    case ENOENT: return "the file or folder does not exist";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EISDIR: return "it is a folder";
+    case EROFS: return "the file system is read-only";
+    case ENOSPC:
+    case EDQUOT: return "there is no room left on the disk";
+    case EFBIG: return "the file is larger than the system allows";
+    case ENAMETOOLONG: return "the name is too long";
+    case ELOOP: return "the path holds too many links";
+    case EIO: return "the disk reports an input or output error";
+    default: return std::strerror(error);
+    }
 }
 
 int OpenRegularFile(const std::string& path, int& error) {

@@ -13,7 +13,9 @@ namespace platform {
 constexpr int FileNotRegular = -1;  // the name is taken by a folder, FIFO, device or socket
 constexpr int FileTooLarge = -2;    // longer than the reader's limit
 
-// "it is not a regular file", "the file is too large" or the errno text, untranslated.
+// The reason of an error code as the program states it, untranslated and in lower case, to follow
+// a colon: "it is not a regular file", "access is denied" ...; the system's text for an errno value
+// the program has no words of its own for. Callers translate it as a message key.
 std::string FileErrorText(int error);
 
 // Opens path for reading when it is a regular file (links followed); a FIFO is looked at without

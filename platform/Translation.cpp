@@ -170,6 +170,7 @@ std::vector<char> CheckedCatalogue(std::vector<char> data) {
     };
     const uint64_t count = word(8);
     if (count == 0) return {};  // the loader takes entry 0 as the header, without looking at the count
+    if (count > MaxCatalogueStrings) return {};
     uint64_t stringBytes = 0;
     for (size_t table : {size_t{12}, size_t{16}}) {
         const uint64_t offset = word(table);

@@ -4,6 +4,7 @@
 //
 // Layout: <locale folder>/<code>/LC_MESSAGES/<domain>.mo, one folder per language code
 // (de, ru, pt_BR). The keys are the English texts; text domains are "default" and "languages".
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,16 @@ void UseLanguage(const std::string& code);
 // LC_MESSAGES, LANG: the first set one, its first two letters, lowercased); C, POSIX or none is "en".
 std::string CurrentLanguage();
 
+// The most strings (entries, the header entry included) that a catalogue may hold. The program's
+// catalogues hold about a hundred; the loader files the keys in a hash map, so keys that share one
+// hash make it compare each with all earlier ones, and this bounds that work.
+constexpr std::size_t MaxCatalogueStrings = 4096;
+
 // The bytes of a .mo catalogue as the catalogue loader may take them, or nothing when the file is
 // refused as damaged or hostile: a string outside the file or without its zero, no entry at all (the
-// loader reads entry 0 as the header regardless), a Plural-Forms expression longer or more deeply
-// nested than any real one, or strings referenced more bytes in total than four times the file.
+// loader reads entry 0 as the header regardless), more than MaxCatalogueStrings entries, a
+// Plural-Forms expression longer or more deeply nested than any real one, or strings referenced more
+// bytes in total than four times the file.
 // The hash table is dropped (its size set to 0): the loader then indexes the strings itself and never
 // follows the file's probe sequence.
 std::vector<char> CheckedCatalogue(std::vector<char> data);

@@ -1,6 +1,7 @@
 // The font conversion driven end to end: a temporary current directory, a private smoothing
 // settings file, a message recorder, a recording host, and readers for what the conversion wrote.
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -466,6 +467,68 @@ TEST_F(ConversionTest, ExplicitSizeBuildsTheFontFromHeightAndWidth)
         EXPECT_EQ(db.Unsigned(fontconv::FontHeaderOffsets::AdvanceWidths, c), reference.canvas.TextWidth(Char(c))) << c;
     platform::DeleteObject(explicitFont);
 }
+
+// The header keeps one byte for the point size, the line height, the ascent and each character's
+// advance width, top offset and bearing. A font whose value does not fit is refused with the field
+// named, before anything is written (the diagnostic files of the test mode included); a font whose
+// values all fit is stored with every value whole.
+struct FieldFitCase {
+    const char* name;
+    const char* size;  // DejaVu Sans at this point size
+    const char* refused;  // the field the message names; nullptr when the font fits
+    int minimumTopOffset = 0;
+};
+
+class FieldFit : public ConversionTest, public testing::WithParamInterface<FieldFitCase> {};
+
+TEST_P(FieldFit, AValueBeyondItsFieldIsRefusedBeforeAnythingIsWritten)
+{
+    const FieldFitCase& c = GetParam();
+    auto input = Input("DejaVu Sans", c.size);
+    input.testMode = true;
+    std::string dbName;
+    if (c.refused) {
+        try {
+            fontconv::ConvertFont(input, host, dbName);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Exception& error) {
+            const std::string message = error.what();
+            EXPECT_EQ(message.rfind("The font database cannot hold this font: its " + std::string(c.refused) + " of ", 0), 0u)
+                << message;
+        }
+        EXPECT_TRUE(WorkFiles().empty()) << WorkFiles().front();
+        return;
+    }
+    ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+    const Database db(dbName + ".PDB");
+    ReferenceCanvas reference(input);
+    platform::TextMetric metrics;
+    ASSERT_TRUE(reference.canvas.GetTextMetrics(metrics));
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::PointSize), std::stoi(c.size));
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::LineHeight), reference.canvas.TextHeight("AOVX/"));
+    EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::Ascent), metrics.tmAscent);
+    for (int ch = fontconv::FirstChar; ch <= fontconv::LastChar; ++ch) {
+        EXPECT_EQ(db.Unsigned(fontconv::FontHeaderOffsets::AdvanceWidths, ch), reference.canvas.TextWidth(Char(ch))) << ch;
+        platform::AbcWidth abc;
+        if (reference.canvas.GetCharABCWidths(ch, ch, &abc)) {
+            EXPECT_EQ(db.Signed(fontconv::FontHeaderOffsets::LeftBearings, ch), abc.abcA) << ch;
+        }
+    }
+    // Top offsets are stored signed: the largest one reads back positive, near the edge at 87 points.
+    int largestTop = INT32_MIN;
+    for (int ch = fontconv::FirstChar; ch <= fontconv::LastChar; ++ch)
+        largestTop = std::max(largestTop, db.Signed(fontconv::FontHeaderOffsets::TopOffsets, ch));
+    EXPECT_GE(largestTop, c.minimumTopOffset);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FieldFit,
+                         testing::Values(FieldFitCase{"Size16Fits", "16", nullptr, 10},
+                                         FieldFitCase{"Size87FitsAtTheEdge", "87", nullptr, 120},
+                                         FieldFitCase{"Size88TopOffset", "88", "top offset"},
+                                         FieldFitCase{"Size200LineHeight", "200", "line height"},
+                                         FieldFitCase{"Size768PointSize", "768", "point size"},
+                                         FieldFitCase{"NegativeSizePointSize", "-16", "point size"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct CharsetCase {
     const char* name;

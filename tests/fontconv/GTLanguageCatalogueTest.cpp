@@ -1,5 +1,9 @@
 // The shipped catalogues (built beside the test programs) cover every text of the window and
 // every message, in both languages.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,6 +12,8 @@
 #include "fontconv/FontDatabase.h"
 #include "fontconv/GTLanguageList.h"
 #include "fontconv/GTLanguagesEx.h"
+#include "palm/kwoPalmDb.h"
+#include "platform/Exception.h"
 #include "platform/Process.h"
 #include "platform/Translation.h"
 
@@ -39,6 +45,11 @@ const char* const Messages[] = {
     "The specified date \"%s\" is outside the valid date range",
     "Unable to retrieve the current timezone information",
     "The PDB read system cannot support PDB files that contain multiple linked record lists",
+    "Cannot create file \"%s\": %s",
+    "Cannot write file \"%s\": %s",
+    "The font database cannot hold this font: its %s of %s lies outside %s to %s.",
+    "point size", "line height", "ascent", "external leading", "top offset", "left bearing", "advance width",
+    "kerning amount",
 };
 
 class ShippedCatalogues : public ::testing::TestWithParam<const char*> {
@@ -78,6 +89,43 @@ TEST_P(ShippedCatalogues, TranslateTheLanguageNamesTheListShows) {
     platform::UseLanguage(GetParam());
     for (const std::string& key : keys) EXPECT_NE(platform::Translate(key, "languages"), key) << GetParam() << ": " << key;
     EXPECT_EQ(platform::LanguagesWithCatalogue("languages").size(), platform::LanguagesWithCatalogue("default").size());
+}
+
+// A file the database writer cannot create is reported in the interface language whole: the reason
+// as well as the sentence around it.
+TEST_P(ShippedCatalogues, FileErrorsAreReportedWholeInTheLanguage) {
+    struct Case {
+        const char* obstacle;
+        const char* reasonKey;
+    };
+    std::string pattern = (std::filesystem::temp_directory_path() / "file-errors-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/plain") << "x";
+    ASSERT_EQ(mkfifo((folder + "/fifo.pdb").c_str(), 0600), 0);
+    const Case cases[] = {{"/fifo.pdb", "it is not a regular file"},
+                          {"/plain/x.pdb", "a part of the path is not a folder"},
+                          {"/missing/x.pdb", "the file or folder does not exist"}};
+    const std::string language = GetParam();
+    for (const Case& c : cases) {
+        const std::string path = folder + c.obstacle;
+        std::string message;
+        {
+            palm::TkwoPalmDbFile db(path, 2);
+            try {
+                db.Commit();
+            } catch (const platform::EFileError& error) {
+                message = error.what();
+            }
+            db.OpenMode = 0;
+        }
+        const std::string reason = platform::Translate(c.reasonKey);
+        EXPECT_NE(reason, c.reasonKey) << language << ": untranslated";
+        const std::string opening = language == "de" ? "Die Datei „" + path + "“ kann nicht erstellt werden: "
+                                                     : "Не удаётся создать файл «" + path + "»: ";
+        EXPECT_EQ(message, opening + reason);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(GermanAndRussian, ShippedCatalogues, ::testing::Values("de", "ru"));

@@ -1,6 +1,12 @@
 // The "package" run of the whole program: 120 databases in eight charset folders, then the end.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <ostream>
 
 #include <filesystem>
 #include <set>
@@ -17,6 +23,12 @@
 #include "platform/SystemParameters.h"
 
 namespace {
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 using MessageRecorder = testsupport::MessageRecorder;
 
@@ -94,5 +106,101 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
 }
+
+
+// A run that cannot write some databases: each failure is reported on standard error, the others are
+// written, and the program ends by itself with status 1. Each case lays its obstacle into the current
+// directory before the run.
+struct ObstacleCase {
+    const char* name;
+    void (*lay)(const std::string& work);
+    bool needsPermissions;  // the obstacle is a mode bit, which root writes through
+    const char* reported;   // standard error holds this
+    int written;            // databases on the disk afterwards
+};
+
+void PrintTo(const ObstacleCase& c, std::ostream* out) { *out << c.name; }
+
+void ReadOnlyFolder(const std::string& work) { chmod(work.c_str(), 0555); }
+
+void FileForAFolder(const std::string& work) { std::ofstream(work + "/Cyrillic-fonts") << "kept"; }
+
+void FifoForAFile(const std::string& work)
+{
+    std::filesystem::create_directory(work + "/Cyrillic-fonts");
+    mkfifo((work + "/Cyrillic-fonts/Times16-Cyrillic.PDB").c_str(), 0600);
+}
+
+// Runs "KWOX2 package" in folder and exits with its status; stopped after two minutes.
+[[noreturn]] void RunPackageIn(const std::string& folder)
+{
+    alarm(120);
+    if (!platform::SetCurrentDir(folder))
+        std::exit(3);
+    char program[] = "KWOX2";
+    char word[] = "package";
+    char* argv[] = {program, word, nullptr};
+    std::exit(fontconv::RunFontConverter(2, argv));
+}
+
+class KWOX2PackageFailure : public ::testing::TestWithParam<ObstacleCase> {};
+
+TEST_P(KWOX2PackageFailure, ReportsEachFailureGoesOnAndEndsWithStatus1)
+{
+    const ObstacleCase& c = GetParam();
+    std::string pattern = (std::filesystem::temp_directory_path() / "kwox2package-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::string root = pattern;
+    const std::string work = root + "/work";
+    std::filesystem::create_directories(root + "/program");
+    std::filesystem::create_directories(work);
+    c.lay(work);
+    if (c.needsPermissions && access(work.c_str(), W_OK) == 0) {
+        chmod(work.c_str(), 0700);
+        std::filesystem::remove_all(root);
+        GTEST_SKIP() << "running as root, who writes into a read-only folder; the other obstacles hold for root";
+    }
+    setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
+    setenv("KWOX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
+    fontconv::SetSettingsFolder(root + "/program");
+    palm::SetProgramPathOverride(root + "/program/");
+    const std::string previous = platform::GetCurrentDir();
+
+    // A run that waits for the user instead of ending is stopped by the alarm, and fails.
+    EXPECT_EXIT(RunPackageIn(work), ::testing::ExitedWithCode(1), c.reported);
+
+    int written = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(work))
+        written += entry.is_regular_file() && entry.path().extension() == ".PDB";
+    EXPECT_EQ(written, c.written);
+    struct stat info {};
+    if (c.lay == FifoForAFile) {
+        ASSERT_EQ(lstat((work + "/Cyrillic-fonts/Times16-Cyrillic.PDB").c_str(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+    }
+    if (c.lay == FileForAFolder) {
+        EXPECT_EQ(ReadText(work + "/Cyrillic-fonts"), "kept");
+    }
+
+    chmod(work.c_str(), 0700);
+    platform::SetCurrentDir(previous);
+    fontconv::SetSettingsFolder("");
+    palm::SetProgramPathOverride("");
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Obstacles, KWOX2PackageFailure,
+    ::testing::Values(
+        ObstacleCase{"ReadOnlyFolder", ReadOnlyFolder, true,
+                     "Cannot create file \"[^\"]*/CentralEurope-fonts/Arial12-Central\\.PDB\": the file or folder does not exist", 0},
+        ObstacleCase{"FileInPlaceOfAFolder", FileForAFolder, false,
+                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Verdana16-Cyrillic\\.PDB\": a part of the path is not a "
+                     "folder",
+                     105},
+        ObstacleCase{"FifoInPlaceOfAFile", FifoForAFile, false,
+                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Times16-Cyrillic\\.PDB\": it is not a regular file", 119}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

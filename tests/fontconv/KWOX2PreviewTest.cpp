@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QScrollArea>
+#include <optional>
+#include <utility>
 
 #include "KWOX2TestSupport.h"
 #include "fontconv/FontConversion.h"
@@ -10,6 +12,7 @@
 #include "fontconv/PreviewImage.h"
 #include "platform/CodePage.h"
 #include "platform/IniFile.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -358,6 +361,112 @@ TEST_F(KWOX2Preview, TheSampleIsDrawnInTheCodePageOfTheLocale)
         setenv("LC_ALL", kept.c_str(), 1);
     else
         unsetenv("LC_ALL");
+}
+
+// The locale variables of the process, set for one case and given back afterwards.
+class LocaleEnvironment {
+public:
+    explicit LocaleEnvironment(const char* lang)
+    {
+        for (const char* name : Names) {
+            const char* value = std::getenv(name);
+            saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        if (lang)
+            setenv("LANG", lang, 1);
+    }
+    ~LocaleEnvironment()
+    {
+        for (const auto& [name, value] : saved_) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
+    }
+
+private:
+    static constexpr const char* Names[] = {"LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+struct TextLine {
+    int x, y;
+    std::string text;
+};
+
+// A picture of the size of picture, white, with lines of text drawn in the interface language's
+// code page; the text must survive that code page whole.
+platform::Bitmap InterfaceTextPicture(const platform::Bitmap& picture, const std::string& language, int points,
+                                      unsigned style, const std::vector<TextLine>& lines,
+                                      bool centred)
+{
+    platform::Bitmap expected(picture.Width(), picture.Height());
+    platform::TextCanvas canvas(expected);
+    canvas.Font.SetName("Times");
+    canvas.Font.SetSize(points);
+    canvas.Font.SetStyle(style);
+    canvas.Font.SetCharset(platform::CharsetOfLanguage(language));
+    const int codePage = platform::CodePageOfCharset(platform::CharsetOfLanguage(language));
+    for (const auto& [x, y, text] : lines) {
+        const std::string bytes = platform::Utf8ToCodePage(text, codePage);
+        EXPECT_EQ(platform::CodePageToUtf8(bytes, codePage), text) << "not all of it in code page " << codePage;
+        const platform::TextSize cell = canvas.TextExtent(bytes);
+        if (centred)
+            canvas.TextOut((picture.Width() - cell.cx) / 2, (picture.Height() - cell.cy) / 2, bytes);
+        else
+            canvas.TextOut(x, y, bytes);
+    }
+    return expected;
+}
+
+// The rows of a picture from row first on.
+std::vector<platform::Color> PixelsFrom(const platform::Bitmap& picture, int first)
+{
+    std::vector<platform::Color> pixels;
+    for (int y = first; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            pixels.push_back(picture.Pixel(x, y));
+    return pixels;
+}
+
+// The status and the About lines are texts of the interface language: each shipped catalogue shows
+// in its own letters whatever the locale says, also one whose code page has none of them.
+TEST_F(KWOX2Preview, InterfaceTextsShowInTheirLanguageWhateverTheLocale)
+{
+    const char* const languages[] = {"de", "ru"};
+    const char* const locales[] = {nullptr, "C", "C.UTF-8", "en_US.UTF-8"};
+    for (const char* language : languages) {
+        for (const char* locale : locales) {
+            SCOPED_TRACE(std::string(language) + " with LANG " + (locale ? locale : "unset"));
+            LocaleEnvironment environment(locale);
+            platform::IniFile(fontconv::SettingsFileName()).WriteString("Preferences", "Language", language);
+            auto& form = Open();
+            form.iSave->trigger();
+            ASSERT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+            const std::string saved = platform::Translate("\"%s\" saved.", "default");
+            ASSERT_NE(saved, "\"%s\" saved.") << "no catalogue";
+            const std::string status = saved.substr(0, saved.find("%s")) + form.DbName() +
+                                       saved.substr(saved.find("%s") + 2);
+            ASSERT_EQ(form.PreviewText(), status);
+            const platform::Bitmap statusPicture = form.PreviewPicture();
+            EXPECT_EQ(kwoxtest::Pixels(statusPicture),
+                      kwoxtest::Pixels(InterfaceTextPicture(statusPicture, language, 14, 0, {{0, 0, status}}, true)));
+
+            // Below the picture and the title only the three translated lines stand.
+            form.TBXItemAbout->trigger();
+            const platform::Bitmap about = form.PreviewPicture();
+            const platform::Bitmap lines = InterfaceTextPicture(
+                about, language, 12, platform::fsBold,
+                {{16, 56, platform::Translate("Converts Windows fonts", "default")},
+                 {16, 76, platform::Translate("for the eBook reader", "default")},
+                 {16, 96, platform::Translate("\"Lanternbook\"", "default")}},
+                false);
+            EXPECT_EQ(PixelsFrom(about, 56), PixelsFrom(lines, 56));
+            Close();
+        }
+    }
 }
 
 TEST_F(KWOX2Preview, AnErrorInAHandlerIsShownAndTheWindowGoesOn)

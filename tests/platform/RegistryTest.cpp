@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 
 #include <filesystem>
@@ -179,9 +178,10 @@ TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory) {
     }
 }
 
-TEST_F(RegistryTest, ReadingALargeFileTakesTimeInProportionToIt) {
-    // 50000 keys and 50000 values of one key: a reader that compares each name with all earlier
-    // ones needs minutes for this; one pass takes a fraction of a second.
+// How the time grows with the file is bench_registry's (bench/RegistryBench.cpp).
+TEST_F(RegistryTest, ReadsEveryKeyAndValueOfALargeFile) {
+    // 50000 keys and 50000 values of one key, names matched without case; a key named twice keeps
+    // its values and takes the later line.
     const int count = 50000;
     std::string text;
     text.reserve(6u << 20);
@@ -192,7 +192,6 @@ TEST_F(RegistryTest, ReadingALargeFileTakesTimeInProportionToIt) {
     text += "[hkey_current_user\\key7]\n\"VALUE\"=dword:00000007\n\"name1\"=\"x\"\n";
     Write(text);
 
-    const auto start = std::chrono::steady_clock::now();
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly("Many"));
     EXPECT_EQ(registry.ReadString("Name0"), "0");
@@ -202,8 +201,6 @@ TEST_F(RegistryTest, ReadingALargeFileTakesTimeInProportionToIt) {
     EXPECT_EQ(registry.ReadString("Name1"), "x");
     ASSERT_TRUE(registry.OpenKeyReadOnly("Key49999"));
     EXPECT_EQ(registry.ReadInteger("Value"), 0x10049999u);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    EXPECT_LT(seconds, 20.0) << "three reads of a " << text.size() << "-byte file";
 }
 
 TEST_F(RegistryTest, AFileThatIsNotRegularIsNeitherReadNorReplaced) {

@@ -335,3 +335,16 @@ TEST_F(TranslationTest, ACatalogueWithoutStringsCountsAsMissing) {
     // The same file with one string in it is taken.
     EXPECT_FALSE(platform::CheckedCatalogue(Chars(BuildCatalogue({{"", Header("n != 1")}}))).empty());
 }
+
+// Keys that share one hash make the loader's work grow with the square of their number
+// (bench_catalogue): the strings of a catalogue are capped far above what real ones hold.
+TEST_F(TranslationTest, ACatalogueOfMoreStringsThanTheCapIsRefused) {
+    for (const size_t strings : {platform::MaxCatalogueStrings, platform::MaxCatalogueStrings + 1}) {
+        std::vector<std::pair<std::string, std::string>> entries = {{"Save", "Bewaren"}};
+        while (entries.size() + 1 < strings) entries.emplace_back("Key " + std::to_string(entries.size()), "x");
+        folder.AddCatalogue("nl", "default", entries);  // the header is the first string
+        platform::UseLanguage("nl");
+        const bool taken = strings <= platform::MaxCatalogueStrings;
+        EXPECT_EQ(Translate("Save"), taken ? "Bewaren" : "Save") << strings << " strings";
+    }
+}
