@@ -198,15 +198,16 @@ void TMainForm::Fb2ModeRun()
         }
         writer.WriteCollectionHeader(extractFolder + collection::TempExtension, ColFormatByte,
                                      static_cast<std::uint16_t>(count));
+        Fb2Scanner scan(text);
         int handled = 0;
-        while (text.find("<binary") != std::string::npos && handled < count) {
-            const std::string id = NextBinaryId(text);
+        while (scan.HasBinary() && handled < count) {
+            const std::string id = scan.NextBinaryId();
             lbAddName->setText(IdText(id));
             lbAddName->adjustSize();
             if (CancelPoint())
                 break;
             std::string bytes;
-            DecodeBase64(NextBinaryContent(text), bytes);
+            DecodeBase64(scan.NextBinaryContent(), bytes);
             if (CancelPoint())
                 break;
             if (extraction) {
