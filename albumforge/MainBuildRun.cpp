@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QStringDecoder>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -189,7 +190,10 @@ void TMainForm::Fb2ModeRun()
         PrepareFb2Text(text);
         count = CountOccurrences(text, "</binary>");
         CheckCount(count);
-        PB->setMaximum(count);
+        Fb2Scanner scan(text);
+        // The bar counts the illustrations the scan will reach (fewer than the closing tags when
+        // opening ones are missing); a run that reaches none shows an empty bar, not a busy one.
+        PB->setMaximum(std::max(scan.StepsLeft(count), 1));
         const std::string extractFolder = CollectionFolder() + collectionName;
         if (extraction) {
             // An existing folder is used; one that cannot be made shows up when a file is saved.
@@ -198,7 +202,6 @@ void TMainForm::Fb2ModeRun()
         }
         writer.WriteCollectionHeader(extractFolder + collection::TempExtension, ColFormatByte,
                                      static_cast<std::uint16_t>(count));
-        Fb2Scanner scan(text);
         int handled = 0;
         while (scan.HasBinary() && handled < count) {
             const std::string id = scan.NextBinaryId();

@@ -394,6 +394,38 @@ TEST_F(BuildRun, TheClosingTagsCountThePagesAnnounced)
     }
 }
 
+// The bar runs from 0 to the illustrations the run reaches and ends full; a book whose "<binary"
+// has no "</binary>" announces no page and shows an empty bar, never a busy one.
+TEST_F(BuildRun, TheBarCountsTheIllustrationsTheRunReaches)
+{
+    auto& form = Open();
+    const std::string png = QByteArray::fromStdString(albumtest::PngBytes(2, 2, 255)).toBase64().toStdString();
+    struct Case {
+        const char* what;
+        std::string binaries;
+        int announced, maximum, position;
+    };
+    for (const Case& c : {Case{"no closing tag", "<binary id=\"a.png\">" + png, 0, 1, 0},
+                          Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2, 1, 1},
+                          Case{"two", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">" + png + "</binary>", 2, 2, 2}}) {
+        SCOPED_TRACE(c.what);
+        Messages.Shown.clear();
+        const std::string path = Folder("books") + "/n.fb2";
+        albumtest::WriteFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
+        ChooseBook(path);
+        std::vector<int> maxima;
+        form.OnCancelPoint = [&] { maxima.push_back(form.PB->maximum()); };
+        Go();
+        ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
+        EXPECT_EQ(albumforge::CollectionReader(Output("n.bi8")).EntryCount(), c.announced);
+        EXPECT_EQ(form.PB->minimum(), 0);
+        EXPECT_EQ(form.PB->maximum(), c.maximum);
+        EXPECT_EQ(form.PB->value(), c.position);
+        EXPECT_EQ(maxima, std::vector<int>(std::size_t(2 * c.position), c.maximum));
+        QTest::mouseClick(form.rbLB, Qt::LeftButton);
+    }
+}
+
 TEST_F(BuildRun, ExtractionSavesTheIllustrationsAsDecodedAndCountsThem)
 {
     auto& form = Open();
