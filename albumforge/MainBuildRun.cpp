@@ -218,7 +218,7 @@ void TMainForm::Fb2ModeRun()
                 ++saved;
             } else {
                 platform::Bitmap work;
-                LoadPictureStream(work, bytes, id);
+                LoadPictureStream(work, bytes, id, scan.ContentType());
                 AppendPicture(writer, work, PageNameOfId(id), dither);
             }
             ++handled;

@@ -354,7 +354,7 @@ TEST_F(BuildRun, AnFb2BookBecomesACollectionOfItsIllustrations)
     EXPECT_EQ(reader.Name(2), "cover");
     EXPECT_EQ(reader.ReadPage(0).Width, 3);
     EXPECT_EQ(reader.ReadPage(1).Height, 4);
-    EXPECT_EQ(reader.ReadPage(2).Width, 0);  // an id without extension gives an empty page
+    EXPECT_EQ(reader.ReadPage(2).Width, 2);  // an id without extension loads by its content-type
     EXPECT_FALSE(Exists(Output("tales.bi~")));
     EXPECT_FALSE(Exists(Output("tales")));
     // The new collection is the current one; the collection name empties in fb2 mode.
