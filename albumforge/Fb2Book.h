@@ -24,6 +24,8 @@ int CountOccurrences(std::string_view text, std::string_view sub);
 class Fb2Scanner {
 public:
     explicit Fb2Scanner(std::string_view text) : text_(text) {}
+    // A text that ends with the statement would leave the scanner viewing nothing.
+    explicit Fb2Scanner(std::string&&) = delete;
 
     // The rest of the text still holds "<binary".
     bool HasBinary() const;
