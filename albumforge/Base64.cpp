@@ -37,7 +37,7 @@ int DecodeBase64Char(unsigned char c, bool& valid)
     return valid ? bits : 0;
 }
 
-void DecodeBase64(const std::string& text, std::string& bytes)
+void DecodeBase64(std::string_view text, std::string& bytes)
 {
     bytes.resize(text.size() / 4 * 3);
     std::size_t produced = 0;

@@ -136,7 +136,10 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
     PrepareFb2Text(text);
     const int count = CountOccurrences(text, "</binary>");
     CheckCount(count);
-    observer.Started(count);
+    Fb2Scanner scan(text);
+    // The progress counts the illustrations the scan reaches: fewer than the closing tags when
+    // opening ones are missing.
+    observer.Started(scan.StepsLeft(count));
 
     const std::string extractFolder = folder + name;
     if (extraction) {
@@ -150,15 +153,15 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
     BuildOutcome outcome;
     bool cancelled = false;
     int handled = 0;
-    while (text.find("<binary") != std::string::npos && handled < count) {
-        const std::string id = NextBinaryId(text);
+    while (scan.HasBinary() && handled < count) {
+        const std::string id = scan.NextBinaryId();
         observer.ItemStarted(id);
         if (observer.CancelPoint()) {
             cancelled = true;
             break;
         }
         std::string bytes;
-        DecodeBase64(NextBinaryContent(text), bytes);
+        DecodeBase64(scan.NextBinaryContent(), bytes);
         if (observer.CancelPoint()) {
             cancelled = true;
             break;
@@ -168,7 +171,7 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
             ++outcome.Saved;
         } else {
             platform::Bitmap work;
-            LoadNamed(IdText(id), [&] { LoadPictureStream(work, bytes, id); });
+            LoadNamed(IdText(id), [&] { LoadPictureStream(work, bytes, id, scan.ContentType()); });
             observer.Decoded(work.Width(), work.Height());
             AppendPicture(writer, work, PageNameOfId(id), options);
         }

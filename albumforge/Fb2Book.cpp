@@ -20,16 +20,10 @@ using platform::EFileError;
 
 namespace {
 
-// The book is scanned with positions that count from 1, as in the class library's strings: a text
-// that is not found is at position 0, and the arithmetic below goes on with that 0.
-std::size_t Pos(const std::string& sub, const std::string& text)
-{
-    const std::size_t at = text.find(sub);
-    return at == std::string::npos ? 0 : at + 1;
-}
+constexpr std::string_view NeedleText[] = {"<binary", "id=\"", "\"", ">", "</binary>", "content-type=\""};
 
-// Deletes count characters from the start (fewer when the text is shorter).
-void DeleteFront(std::string& text, std::size_t count) { text.erase(0, std::min(count, text.size())); }
+// Content types are short ("image/jpeg"); a value is looked for no further than this into the text.
+constexpr std::size_t MaxContentTypeLength = 64;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -102,34 +96,71 @@ void PrepareFb2Text(std::string& text)
         std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) <= 31; });
 }
 
-int CountOccurrences(const std::string& text, const std::string& sub)
+int CountOccurrences(std::string_view text, std::string_view sub)
 {
     if (sub.empty() || sub.size() > text.size())
         return 0;
     int count = 0;
-    for (std::size_t at = text.find(sub); at != std::string::npos; at = text.find(sub, at + sub.size()))
+    for (std::size_t at = text.find(sub); at != std::string_view::npos; at = text.find(sub, at + sub.size()))
         ++count;
     return count;
 }
 
-std::string NextBinaryId(std::string& text)
+std::size_t Fb2Scanner::Find(Needle needle, std::size_t from) const
+{
+    Found& found = found_[needle];
+    const bool known = found.from != std::string_view::npos && found.from <= from &&
+                       (found.at == std::string_view::npos || found.at >= from);
+    if (!known) {
+        found.from = from;
+        found.at = text_.find(NeedleText[needle], from);
+    }
+    return found.at;
+}
+
+std::size_t Fb2Scanner::Pos(Needle needle) const
+{
+    const std::size_t at = Find(needle, position_);
+    return at == std::string_view::npos ? 0 : at - position_ + 1;
+}
+
+void Fb2Scanner::DeleteFront(std::size_t count) { position_ += std::min(count, text_.size() - position_); }
+
+bool Fb2Scanner::HasBinary() const { return Find(BinaryTag, position_) != std::string_view::npos; }
+
+std::string Fb2Scanner::ContentTypeOfTag(std::size_t tag) const
+{
+    // The attribute counts only inside the tag, before its ">".
+    const std::size_t end = std::min(Find(TagEnd, tag), text_.size());
+    const std::size_t attribute = Find(ContentTypeAttribute, tag);
+    if (attribute == std::string_view::npos || attribute + NeedleText[ContentTypeAttribute].size() > end)
+        return {};
+    const std::size_t value = attribute + NeedleText[ContentTypeAttribute].size();
+    const std::string_view rest = text_.substr(value, std::min(end - value, MaxContentTypeLength + 1));
+    const std::size_t quote = rest.find('"');
+    return quote == std::string_view::npos ? std::string() : std::string(rest.substr(0, quote));
+}
+
+std::string Fb2Scanner::NextBinaryId()
 {
     // Up to and including the "<" of "<binary", then up to and including id=" (the first three
     // characters when there is none).
-    DeleteFront(text, Pos("<binary", text));
-    DeleteFront(text, Pos("id=\"", text) + 3);
-    const std::size_t quote = Pos("\"", text);
-    return quote == 0 ? std::string() : text.substr(0, quote - 1);
+    const std::size_t tag = Pos(BinaryTag);
+    contentType_ = tag == 0 ? std::string() : ContentTypeOfTag(position_ + tag - 1);
+    DeleteFront(tag);
+    DeleteFront(Pos(IdAttribute) + 3);
+    const std::size_t quote = Pos(Quote);
+    return quote == 0 ? std::string() : std::string(Rest().substr(0, quote - 1));
 }
 
-std::string NextBinaryContent(std::string& text)
+std::string_view Fb2Scanner::NextBinaryContent()
 {
-    DeleteFront(text, Pos(">", text));
+    DeleteFront(Pos(TagEnd));
     // The content ends with the "<" of "</binary>"; without one it is empty and the first eight
     // characters go.
-    const std::size_t close = Pos("</binary>", text);
-    std::string content = text.substr(0, close);
-    DeleteFront(text, close + 8);
+    const std::size_t close = Pos(ClosingTag);
+    const std::string_view content = Rest().substr(0, close);
+    DeleteFront(close + 8);
     return content;
 }
 
@@ -137,6 +168,17 @@ std::string IdText(const std::string& id)
 {
     // Books are mostly UTF-8; an id that does not read as UTF-8 is taken as the Cyrillic code page.
     return IsValidUtf8(id) ? id : platform::CodePageToUtf8(id, 1251);
+}
+
+int Fb2Scanner::StepsLeft(int limit) const
+{
+    Fb2Scanner scan = *this;
+    int steps = 0;
+    for (; steps < limit && scan.HasBinary(); ++steps) {
+        scan.NextBinaryId();
+        scan.NextBinaryContent();
+    }
+    return steps;
 }
 
 std::string PageNameOfId(const std::string& id)

@@ -1,6 +1,7 @@
 #pragma once
 // The illustrations of a FictionBook: finding them in the book's text and saving them as files.
 #include <string>
+#include <string_view>
 
 namespace albumforge {
 
@@ -14,12 +15,56 @@ std::string NoImagesMessage(const std::string& bookPath);
 // break loses every character of code 31 or less.
 void PrepareFb2Text(std::string& text);
 // Matches of sub that do not overlap, case-sensitive; 0 for an empty sub.
-int CountOccurrences(const std::string& text, const std::string& sub);
-// The two halves of one step of the scan: the next id, then its Base64 content (ending in the "<"
-// of "</binary>"). Both consume the text from its start; tags that are missing give the results of
-// positions counted from 1 with 0 for "not found".
-std::string NextBinaryId(std::string& text);
-std::string NextBinaryContent(std::string& text);
+int CountOccurrences(std::string_view text, std::string_view sub);
+
+// The scan of a prepared book text, one illustration a step, by a position into the text: nothing
+// is erased or copied, so a book is scanned in one pass. Each step gives what erasing the text read
+// so far from its front would give, with the same odd results for tags that are missing (positions
+// counted from 1, 0 for "not found"). The text must outlive the scanner.
+class Fb2Scanner {
+public:
+    explicit Fb2Scanner(std::string_view text) : text_(text) {}
+    // A text that ends with the statement would leave the scanner viewing nothing.
+    explicit Fb2Scanner(std::string&&) = delete;
+
+    // The rest of the text still holds "<binary".
+    bool HasBinary() const;
+    // The two halves of one step: the next id, then its Base64 content, which ends in the "<" of
+    // "</binary>" and views the text.
+    std::string NextBinaryId();
+    std::string_view NextBinaryContent();
+    // The content-type attribute of the "<binary" tag the last id was looked for in (such as
+    // "image/jpeg"); empty when the tag has none or no tag was found.
+    const std::string& ContentType() const { return contentType_; }
+    // What is left of the text (what the erasing scan would still hold).
+    std::string_view Rest() const { return text_.substr(position_); }
+    // The steps a scan from here takes while the text holds "<binary", at most limit: the
+    // illustrations a build run reaches.
+    int StepsLeft(int limit) const;
+
+private:
+    enum Needle { BinaryTag, IdAttribute, Quote, TagEnd, ClosingTag, ContentTypeAttribute, NeedleCount };
+
+    // Where the needle comes first at or after from, npos for nowhere.
+    std::size_t Find(Needle needle, std::size_t from) const;
+    // The needle's position in the rest, counted from 1; 0 when it is not there.
+    std::size_t Pos(Needle needle) const;
+    // Moves past count characters of the rest (fewer when it is shorter).
+    void DeleteFront(std::size_t count);
+    std::string ContentTypeOfTag(std::size_t tag) const;
+
+    // The scan only moves forward: each search keeps where its needle comes next, so the text
+    // between is never searched twice, and a needle found nowhere is not looked for again.
+    struct Found {
+        std::size_t from = std::string_view::npos;  // searched from here (npos: never)
+        std::size_t at = std::string_view::npos;    // first match at or after from
+    };
+
+    std::string_view text_;
+    std::size_t position_ = 0;
+    std::string contentType_;
+    mutable Found found_[NeedleCount];
+};
 
 // An id in UTF-8, as it stands when it reads as UTF-8, else read as code page 1251.
 std::string IdText(const std::string& id);

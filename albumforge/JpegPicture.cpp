@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "platform/Exception.h"
+#include "platform/Files.h"
 
 namespace albumforge {
 namespace {
@@ -225,7 +225,7 @@ private:
 [[noreturn]] void Raise(const Decoder& d)
 {
     if (d.readFailed)
-        throw EFileError("Cannot read file " + d.path);
+        throw EFileError("Cannot read file \"" + d.path + "\": read error");
     throw EInvalidGraphic(std::string("Invalid JPEG: ") + d.message);
 }
 
@@ -268,9 +268,10 @@ void Decode(platform::Bitmap& bitmap, Decoder& d)
         Raise(d);
 }
 
+// Closes the file of one load, also when the decoder raises.
 class FileDescriptor {
 public:
-    explicit FileDescriptor(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    explicit FileDescriptor(int fd) : fd_(fd) {}
     ~FileDescriptor()
     {
         if (fd_ >= 0)
@@ -296,9 +297,11 @@ void LoadJpeg(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t si
 
 void LoadJpegFile(platform::Bitmap& bitmap, const std::string& path)
 {
-    FileDescriptor file(path);
+    // Only a regular file is read: a FIFO or a device picked by name is refused, never waited on.
+    int error = 0;
+    FileDescriptor file(platform::OpenRegularFile(path, error));
     if (file.Get() < 0)
-        throw EFileError("Cannot open file " + path);
+        throw EFileError("Cannot read file \"" + path + "\": " + platform::FileErrorText(error));
     std::vector<std::uint8_t> buffer(ReadBufferSize);
     Decoder d;
     d.path = path;

@@ -13,7 +13,8 @@
 namespace albumforge {
 
 void LoadJpeg(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size);
-// Reads the file through one fixed buffer; EFileError when it cannot be opened or read.
+// Reads a regular file through one fixed buffer; EFileError when it is none (a FIFO is refused
+// without waiting) or cannot be opened or read.
 void LoadJpegFile(platform::Bitmap& bitmap, const std::string& path);
 
 }  // namespace albumforge

@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <algorithm>
 
 #include "albumforge/BuildCollection.h"
 #include "albumforge/Fb2Book.h"
@@ -31,7 +32,8 @@ std::string CollectionMessage(const std::string& finalPath, int count)
 class TMainForm::RunObserver : public BuildObserver {
 public:
     explicit RunObserver(TMainForm& form) : form_(form) {}
-    void Started(int count) override { form_.PB->setMaximum(count); }
+    // A run that reaches nothing shows an empty bar, not a busy one (a maximum of 0).
+    void Started(int count) override { form_.PB->setMaximum(std::max(count, 1)); }
     void ItemStarted(const std::string& name) override
     {
         form_.lbAddName->setText(QString::fromStdString(IdText(name)));

@@ -1,6 +1,7 @@
 #include "albumforge/PictureLoading.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "albumforge/GIFImg.h"
 #include "albumforge/JpegPicture.h"
@@ -30,6 +31,33 @@ void DrawOnto(platform::Bitmap& bitmap, const platform::Bitmap& graphic)
 {
     bitmap = platform::Bitmap(graphic.Width(), graphic.Height(), platform::PixelFormat::Bits24);
     bitmap.GetCanvas().Draw(0, 0, graphic);
+}
+
+enum class StreamFormat { None, Jpeg, Png, Gif };
+
+// The MIME types books give their illustrations, compared without regard to letter case.
+StreamFormat FormatOfContentType(std::string type)
+{
+    for (char& c : type)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "image/jpeg" || type == "image/jpg" || type == "image/pjpeg")
+        return StreamFormat::Jpeg;
+    if (type == "image/png")
+        return StreamFormat::Png;
+    if (type == "image/gif")
+        return StreamFormat::Gif;
+    return StreamFormat::None;
+}
+
+StreamFormat FormatOfSignature(std::string_view bytes)
+{
+    if (bytes.starts_with("\xFF\xD8\xFF"))
+        return StreamFormat::Jpeg;
+    if (bytes.starts_with("\x89PNG\r\n\x1A\n"))
+        return StreamFormat::Png;
+    if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a"))
+        return StreamFormat::Gif;
+    return StreamFormat::None;
 }
 
 }  // namespace
@@ -66,15 +94,38 @@ void LoadPictureFile(platform::Bitmap& bitmap, const std::string& path)
     // Any other extension loads nothing: the page stays 0 x 0.
 }
 
-void LoadPictureStream(platform::Bitmap& bitmap, const std::string& bytes, const std::string& id)
+void LoadPictureStream(platform::Bitmap& bitmap, const std::string& bytes, const std::string& id,
+                       const std::string& contentType)
 {
-    const std::string extension = UpperExtension(id);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::string extension = UpperExtension(id);
+    StreamFormat format = StreamFormat::None;
     if (extension == ".JPG" || extension == ".JPEG")
-        LoadJpeg(bitmap, data, bytes.size());
+        format = StreamFormat::Jpeg;
     else if (extension == ".PNG")
+        format = StreamFormat::Png;
+    else if (extension.empty()) {
+        format = FormatOfContentType(contentType);
+        if (format == StreamFormat::None)
+            format = FormatOfSignature(bytes);
+    }
+    // GIF, BMP and any other extension load nothing: the page stays 0 x 0.
+    switch (format) {
+    case StreamFormat::Jpeg:
+        LoadJpeg(bitmap, data, bytes.size());
+        break;
+    case StreamFormat::Png:
         LoadPng(bitmap, data, bytes.size());
-    // GIF, BMP, any other extension and an id without one load nothing.
+        break;
+    case StreamFormat::Gif: {
+        TGifBitmap gif;
+        gif.LoadFromStream(data, bytes.size());
+        DrawOnto(bitmap, gif);
+        break;
+    }
+    case StreamFormat::None:
+        break;
+    }
 }
 
 }  // namespace albumforge

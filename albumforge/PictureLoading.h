@@ -14,7 +14,12 @@ void InitPictureFormats();
 // read raises platform::EInvalidGraphic or platform::EFileError.
 void LoadPictureFile(platform::Bitmap& bitmap, const std::string& path);
 
-// fb2 mode: the decoded bytes of an illustration; only ".JPG"/".JPEG" and ".PNG" ids load.
-void LoadPictureStream(platform::Bitmap& bitmap, const std::string& bytes, const std::string& id);
+// fb2 mode: the decoded bytes of an illustration. An id with an extension decides alone: only
+// ".JPG"/".JPEG" and ".PNG" load, any other extension leaves the bitmap 0 x 0. An id without one
+// (as pandoc and calibre name them: "img_1") loads by the binary's content-type ("image/jpeg",
+// "image/png", "image/gif", any letter case), else by the signature its bytes start with; bytes of
+// neither leave the bitmap 0 x 0.
+void LoadPictureStream(platform::Bitmap& bitmap, const std::string& bytes, const std::string& id,
+                       const std::string& contentType);
 
 }  // namespace albumforge

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +44,11 @@ std::vector<Scanned> ScanBook(std::string text, int* count = nullptr)
     if (count != nullptr)
         *count = n;
     std::vector<Scanned> found;
-    while (text.find("<binary") != std::string::npos && int(found.size()) < n) {
+    Fb2Scanner scan(text);
+    while (scan.HasBinary() && int(found.size()) < n) {
         Scanned s;
-        s.id = NextBinaryId(text);
-        DecodeBase64(NextBinaryContent(text), s.bytes);
+        s.id = scan.NextBinaryId();
+        DecodeBase64(scan.NextBinaryContent(), s.bytes);
         found.push_back(s);
     }
     return found;
@@ -85,7 +87,8 @@ TEST(PrepareFb2Text, KeepsTheBinariesAndDropsControlCharactersOnlyWithLineBreaks
     }
 }
 
-// One step of the scan on malformed tags: what each half returns and what is left of the text.
+// One step of the scan on malformed tags: what each half returns and what is left of the text, in
+// the erasing form and by the scanner.
 TEST(NextBinary, FollowsPositionsCountedFromOneWhenATagIsMissing)
 {
     struct {
@@ -105,14 +108,143 @@ TEST(NextBinary, FollowsPositionsCountedFromOneWhenATagIsMissing)
         {"NoBracket", "<binary id=\"a\"QUJDQUJDQ", "a", "a\"QUJDQUJDQ", "", "JDQ"},
         // No "</binary>": an empty content, and eight characters go.
         {"NoClosingTag", "<binary id=\"a\">QUJDQUJDQUJD", "a", "a\">QUJDQUJDQUJD", "", "QUJD"},
+        // No "<binary" at all: nothing goes before id=".
+        {"NoTag", "x id=\"a\">QQ==</binary>", "a", "a\">QQ==</binary>", "QQ==<", ""},
+        // Text shorter than what goes: the text ends.
+        {"CutShort", "<binary", "", "ary", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = c.text;
-        EXPECT_EQ(NextBinaryId(text), c.id);
+        EXPECT_EQ(testsupport::erasing::NextBinaryId(text), c.id);
         EXPECT_EQ(text, c.afterId);
-        EXPECT_EQ(NextBinaryContent(text), c.content);
+        EXPECT_EQ(testsupport::erasing::NextBinaryContent(text), c.content);
         EXPECT_EQ(text, c.afterContent);
+
+        Fb2Scanner scan(c.text);
+        EXPECT_EQ(scan.NextBinaryId(), c.id);
+        EXPECT_EQ(scan.Rest(), c.afterId);
+        EXPECT_EQ(scan.NextBinaryContent(), c.content);
+        EXPECT_EQ(scan.Rest(), c.afterContent);
+    }
+}
+
+// Books of random pieces of tags, well formed or not: the scanner gives step for step what erasing
+// the text gives, ids, contents and what is left, and counts the steps the erasing loop takes.
+TEST(Fb2Scanner, GivesWhatTheErasingScanGivesOnAnyBook)
+{
+    const std::string pieces[] = {"<binary", "<binary id=\"", " id=\"", "id=\"", "id=", "\"", ">", "<", "</binary>",
+                                  "</binary", "binary>", "QUJD", "QQ==", "x", " ", "content-type=\"image/png\"",
+                                  "content-type=\"", "\r\n", "\t", "</FictionBook>", "a.jpg", "<binary id=\"p\">"};
+    std::mt19937 random(2024);
+    for (int book = 0; book < 20000; ++book) {
+        std::string text;
+        const int length = int(random() % 40);
+        for (int i = 0; i < length; ++i)
+            text += pieces[random() % std::size(pieces)];
+        if (book % 2 == 1)
+            PrepareFb2Text(text);
+        SCOPED_TRACE(testing::PrintToString(text));
+
+        std::string erased = text;
+        Fb2Scanner scan(text);
+        const int count = CountOccurrences(text, "</binary>");
+        int steps = 0;
+        // Past the count too, so that every odd step is compared.
+        while (erased.find("<binary") != std::string::npos) {
+            ASSERT_TRUE(scan.HasBinary());
+            ASSERT_EQ(scan.NextBinaryId(), testsupport::erasing::NextBinaryId(erased));
+            ASSERT_EQ(scan.Rest(), erased);
+            ASSERT_EQ(scan.NextBinaryContent(), testsupport::erasing::NextBinaryContent(erased));
+            ASSERT_EQ(scan.Rest(), erased);
+            ++steps;
+        }
+        ASSERT_FALSE(scan.HasBinary());
+        ASSERT_EQ(Fb2Scanner(text).StepsLeft(count), std::min(steps, count));
+    }
+}
+
+// The scan reads the book where it lies: contents are views into the text, which stays as it was.
+TEST(Fb2Scanner, ReadsTheBookInPlace)
+{
+    const std::string text = BookOf({{"one.jpg", "first"}, {"two.png", "second!"}}, "");
+    const std::string copy = text;
+    Fb2Scanner scan(text);
+    std::vector<std::string_view> contents;
+    while (scan.HasBinary()) {
+        scan.NextBinaryId();
+        contents.push_back(scan.NextBinaryContent());
+    }
+    ASSERT_EQ(contents.size(), 2u);
+    for (const std::string_view content : contents) {
+        EXPECT_GE(content.data(), text.data());
+        EXPECT_LE(content.data() + content.size(), text.data() + text.size());
+    }
+    EXPECT_EQ(contents[1], testsupport::Base64Of("second!") + "<");
+    EXPECT_EQ(text, copy);
+}
+
+TEST(Fb2Scanner, TheContentTypeIsTheAttributeOfTheTagTheIdIsLookedForIn)
+{
+    struct {
+        const char* name;
+        std::string text;
+        std::string contentType;
+    } const cases[] = {
+        {"AfterTheId", "<binary id=\"a\" content-type=\"image/png\">QQ==</binary>", "image/png"},
+        {"BeforeTheId", "<binary content-type=\"image/gif\" id=\"a\">QQ==</binary>", "image/gif"},
+        {"AsWritten", "<binary id=\"a\" content-type=\"IMAGE/JPEG\">QQ==</binary>", "IMAGE/JPEG"},
+        {"None", "<binary id=\"a\">QQ==</binary>", ""},
+        {"Empty", "<binary id=\"a\" content-type=\"\">QQ==</binary>", ""},
+        // Only the tag itself counts, not the content or a later tag.
+        {"NotInTheContent", "<binary id=\"a\">content-type=\"image/png\"</binary>", ""},
+        {"NotInTheNextTag", "<binary id=\"a\">QQ==</binary><binary content-type=\"image/png\" id=\"b\">", ""},
+        {"NoClosingQuote", "<binary id=\"a\" content-type=\"image/png>QQ==</binary>", ""},
+        {"NoTagEnd", "<binary id=\"a\" content-type=\"image/png\" QQ==", "image/png"},
+        {"TooLong", "<binary id=\"a\" content-type=\"" + std::string(65, 'x') + "\">QQ==</binary>", ""},
+        {"LongestKept", "<binary id=\"a\" content-type=\"" + std::string(64, 'x') + "\">QQ==</binary>", std::string(64, 'x')},
+        // Without "<binary" there is no tag, whatever follows.
+        {"NoTag", "id=\"a\" content-type=\"image/png\">QQ==</binary>", ""},
+    };
+    for (const auto& c : cases) {
+        Fb2Scanner scan(c.text);
+        scan.NextBinaryId();
+        EXPECT_EQ(scan.ContentType(), c.contentType) << c.name;
+        scan.NextBinaryContent();
+        EXPECT_EQ(scan.ContentType(), c.contentType) << c.name;
+    }
+    // Each step takes its own tag's.
+    const std::string book = BookOf({{"a", "x", "image/png"}, {"b", "y", ""}, {"c", "z", "image/gif"}});
+    Fb2Scanner scan(book);
+    std::vector<std::string> types;
+    while (scan.HasBinary()) {
+        scan.NextBinaryId();
+        types.push_back(scan.ContentType());
+        scan.NextBinaryContent();
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"image/png", "", "image/gif"}));
+}
+
+TEST(Fb2Scanner, StepsLeftCountsTheIllustrationsARunReaches)
+{
+    struct {
+        const char* name;
+        std::string text;
+        int limit, steps;
+    } const cases[] = {
+        {"Two", "<binary id=\"a\">QQ==</binary><binary id=\"b\">QQ==</binary>", 2, 2},
+        {"UpToTheLimit", "<binary id=\"a\">QQ==</binary><binary id=\"b\">QQ==</binary>", 1, 1},
+        {"NoClosingTag", "<binary id=\"a\">QQ==", 0, 0},
+        {"MoreClosingTags", "<binary id=\"a\">QQ==</binary></binary></binary>", 3, 1},
+        // The second content runs through the third tag to the next "</binary>".
+        {"MoreOpeningTags", "<binary id=\"a\">QUJD</binary><binary id=\"b\">QUI=<binary id=\"c\">QQ==</binary>", 2, 2},
+        {"NoTag", "</binary>", 1, 0},
+    };
+    for (const auto& c : cases) {
+        Fb2Scanner scan(c.text);
+        EXPECT_EQ(scan.StepsLeft(c.limit), c.steps) << c.name;
+        // Counting does not move the scan.
+        EXPECT_EQ(scan.Rest(), c.text) << c.name;
     }
 }
 
@@ -245,10 +377,11 @@ TEST_F(Extraction, TwoIllustrationsOfABookBecomeTwoFiles)
     PrepareFb2Text(text);
     const int n = CountOccurrences(text, "</binary>");
     int saved = 0;
-    while (text.find("<binary") != std::string::npos && saved < n) {
-        const std::string id = NextBinaryId(text);
+    Fb2Scanner scan(text);
+    while (scan.HasBinary() && saved < n) {
+        const std::string id = scan.NextBinaryId();
         std::string bytes;
-        DecodeBase64(NextBinaryContent(text), bytes);
+        DecodeBase64(scan.NextBinaryContent(), bytes);
         SaveExtractedFile(folder, id, bytes);
         ++saved;
     }

@@ -3,7 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <future>
 
 #include "albumforge/JpegPicture.h"
 #include "platform/Exception.h"
@@ -205,6 +211,33 @@ TEST(JpegPicture, FileThatCannotBeOpenedIsAFileError)
     const std::string jpeg = fixtures::WriteJpeg(Pattern(37, 23, JCS_RGB, false));
     fixtures::WriteFile(folder.File("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
     EXPECT_THROW(LoadJpegFile(bitmap, folder.File("cut.jpg")), EInvalidGraphic);
+}
+
+// The picture dialog's preview and the build run open whatever the user picked: a FIFO must be
+// refused at once, never waited on for a writer.
+TEST(JpegPicture, AFifoIsAFileErrorAtOnce)
+{
+    fixtures::TempFolder folder;
+    const std::string fifo = folder.File("x.jpg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto load = std::async(std::launch::async, [&fifo] {
+        Bitmap bitmap;
+        LoadJpegFile(bitmap, fifo);
+    });
+    if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A writer lets a waiting open go on, so the test ends instead of hanging.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        load.wait();
+        FAIL() << "LoadJpegFile waited on a FIFO";
+    }
+    try {
+        load.get();
+        ADD_FAILURE() << "a FIFO loaded";
+    } catch (const platform::EFileError& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr(fifo));
+    }
 }
 
 }  // namespace

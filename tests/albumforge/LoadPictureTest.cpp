@@ -170,7 +170,7 @@ TEST(LoadPicture, CutAndCorruptFilesRaiseClearErrors)
     }
 }
 
-TEST(LoadPicture, StreamsLoadOnlyJpegAndPngByTheIdsExtension)
+TEST(LoadPicture, StreamsWithAnExtensionLoadOnlyJpegAndPngByIt)
 {
     fixtures::TempFolder folder;
     const std::string jpeg = fixtures::WriteJpeg(FlatJpeg(16, 8));
@@ -182,22 +182,71 @@ TEST(LoadPicture, StreamsLoadOnlyJpegAndPngByTheIdsExtension)
         {"cover.jpg", jpeg, 16, 8},
         {"COVER.JPEG", jpeg, 16, 8},
         {"img.Png", RedPng(), 3, 2},
-        // GIF and BMP illustrations, an id without extension and a misnamed one give empty pages.
+        // GIF and BMP illustrations and a misnamed one give empty pages, whatever the content-type.
         {"img.gif", TwoPixelGif(), 0, 0},
         {"img.bmp", EightBitBmp(folder), 0, 0},
-        {"cover", jpeg, 0, 0},
         {"img.jpg.txt", jpeg, 0, 0},
+        {"fig.1", jpeg, 0, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        Bitmap bitmap;
-        LoadPictureStream(bitmap, c.bytes, c.id);
-        EXPECT_EQ(bitmap.Width(), c.width);
-        EXPECT_EQ(bitmap.Height(), c.height);
+        for (const char* contentType : {"", "image/jpeg", "image/png", "image/gif"}) {
+            SCOPED_TRACE(std::string(c.id) + " " + contentType);
+            Bitmap bitmap;
+            LoadPictureStream(bitmap, c.bytes, c.id, contentType);
+            EXPECT_EQ(bitmap.Width(), c.width);
+            EXPECT_EQ(bitmap.Height(), c.height);
+        }
     }
     Bitmap bitmap;
-    EXPECT_THROW(LoadPictureStream(bitmap, jpeg.substr(0, jpeg.size() / 2), "cut.jpg"), platform::EInvalidGraphic);
-    EXPECT_THROW(LoadPictureStream(bitmap, jpeg, "jpeg.png"), platform::EInvalidGraphic);
+    EXPECT_THROW(LoadPictureStream(bitmap, jpeg.substr(0, jpeg.size() / 2), "cut.jpg", ""), platform::EInvalidGraphic);
+    EXPECT_THROW(LoadPictureStream(bitmap, jpeg, "jpeg.png", "image/jpeg"), platform::EInvalidGraphic);
+}
+
+// Books made by pandoc and calibre name their binaries img_1, image3...: the content-type tells
+// the format, and without a known one the bytes' own signature does.
+TEST(LoadPicture, StreamsWithoutAnExtensionLoadByContentTypeThenBySignature)
+{
+    const std::string jpeg = fixtures::WriteJpeg(FlatJpeg(16, 8));
+    const std::string png = RedPng();
+    const std::string gif = TwoPixelGif();
+    struct Case {
+        const char* id;
+        const char* contentType;
+        std::string bytes;
+        Loaded expected;
+    } cases[] = {
+        {"img_1", "image/jpeg", jpeg, {16, 8, PixelFormat::Bits24, 5, 5, RgbColor(200, 200, 200)}},
+        {"image3", "image/png", png, {3, 2, PixelFormat::Bits24, 2, 1, RgbColor(255, 0, 0)}},
+        {"cover", "image/gif", gif, {2, 1, PixelFormat::Bits24, 1, 0, RgbColor(0, 0, 255)}},
+        {"a", "IMAGE/JPEG", jpeg, {16, 8, PixelFormat::Bits24, 5, 5, RgbColor(200, 200, 200)}},
+        {"b", "image/jpg", jpeg, {16, 8, PixelFormat::Bits24, 5, 5, RgbColor(200, 200, 200)}},
+        // No content-type, or one that names no picture format: the signature decides.
+        {"c", "", jpeg, {16, 8, PixelFormat::Bits24, 5, 5, RgbColor(200, 200, 200)}},
+        {"d", "application/octet-stream", png, {3, 2, PixelFormat::Bits24, 2, 1, RgbColor(255, 0, 0)}},
+        {"e", "", gif, {2, 1, PixelFormat::Bits24, 1, 0, RgbColor(0, 0, 255)}},
+        {"f", "image/svg+xml", png, {3, 2, PixelFormat::Bits24, 2, 1, RgbColor(255, 0, 0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.contentType);
+        Bitmap bitmap;
+        LoadPictureStream(bitmap, c.bytes, c.id, c.contentType);
+        EXPECT_EQ(bitmap.Width(), c.expected.width);
+        EXPECT_EQ(bitmap.Height(), c.expected.height);
+        EXPECT_EQ(bitmap.Format(), c.expected.format);
+        EXPECT_EQ(bitmap.Pixel(c.expected.x, c.expected.y), c.expected.color);
+    }
+    // Bytes of no known format under no known type stay an empty page.
+    for (const std::string& bytes : {std::string(), std::string("BM not decoded"), std::string("\xFF\xD8", 2), std::string("GIF90a")}) {
+        Bitmap bitmap;
+        LoadPictureStream(bitmap, bytes, "x", "");
+        EXPECT_TRUE(bitmap.Empty()) << testing::PrintToString(bytes);
+    }
+    // The content-type is believed: data of another format is that loader's error, or for GIF what
+    // the GIF reader makes of a file that is no GIF, an empty page.
+    Bitmap bitmap;
+    EXPECT_THROW(LoadPictureStream(bitmap, png, "x", "image/jpeg"), platform::EInvalidGraphic);
+    LoadPictureStream(bitmap, jpeg, "x", "image/gif");
+    EXPECT_TRUE(bitmap.Empty());
 }
 
 TEST(LoadPicture, StandardFormatsJoinThePictureRegistry)

@@ -356,7 +356,7 @@ TEST_F(BuildRun, AnFb2BookBecomesACollectionOfItsIllustrations)
     EXPECT_EQ(reader.Name(2), "cover");
     EXPECT_EQ(reader.ReadPage(0).Width, 3);
     EXPECT_EQ(reader.ReadPage(1).Height, 4);
-    EXPECT_EQ(reader.ReadPage(2).Width, 0);  // an id without extension gives an empty page
+    EXPECT_EQ(reader.ReadPage(2).Width, 2);  // an id without extension loads by its content-type
     EXPECT_FALSE(Exists(Output("tales.bi~")));
     EXPECT_FALSE(Exists(Output("tales")));
     // The new collection is the current one; the collection name empties in fb2 mode.
@@ -392,6 +392,38 @@ TEST_F(BuildRun, TheClosingTagsCountThePagesAnnounced)
         if (c.announced > 1) {  // the entry no illustration filled stays zero
             EXPECT_EQ(bytes.substr(16 + 64, 64), std::string(64, '\0'));
         }
+        QTest::mouseClick(form.rbLB, Qt::LeftButton);
+    }
+}
+
+// The bar runs from 0 to the illustrations the run reaches and ends full; a book whose "<binary"
+// has no "</binary>" announces no page and shows an empty bar, never a busy one.
+TEST_F(BuildRun, TheBarCountsTheIllustrationsTheRunReaches)
+{
+    auto& form = Open();
+    const std::string png = QByteArray::fromStdString(albumtest::PngBytes(2, 2, 255)).toBase64().toStdString();
+    struct Case {
+        const char* what;
+        std::string binaries;
+        int announced, maximum, position;
+    };
+    for (const Case& c : {Case{"no closing tag", "<binary id=\"a.png\">" + png, 0, 1, 0},
+                          Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2, 1, 1},
+                          Case{"two", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">" + png + "</binary>", 2, 2, 2}}) {
+        SCOPED_TRACE(c.what);
+        Messages.Shown.clear();
+        const std::string path = Folder("books") + "/n.fb2";
+        albumtest::WriteFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
+        ChooseBook(path);
+        std::vector<int> maxima;
+        form.OnCancelPoint = [&] { maxima.push_back(form.PB->maximum()); };
+        Go();
+        ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
+        EXPECT_EQ(albumforge::CollectionReader(Output("n.bi8")).EntryCount(), c.announced);
+        EXPECT_EQ(form.PB->minimum(), 0);
+        EXPECT_EQ(form.PB->maximum(), c.maximum);
+        EXPECT_EQ(form.PB->value(), c.position);
+        EXPECT_EQ(maxima, std::vector<int>(std::size_t(2 * c.position), c.maximum));
         QTest::mouseClick(form.rbLB, Qt::LeftButton);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Small FictionBook texts for the fb2 tests and the fuzz seeds: a body, illustrations as Base64 in
-// binary elements, the closing tag.
+// binary elements, the closing tag; and the erasing scan that the book scanner is checked against.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@ inline std::string Base64Of(const std::string& bytes)
 struct Illustration {
     std::string id;
     std::string bytes;
+    std::string contentType = "image/jpeg";
 };
 
 // The book, its lines ended by lineBreak (none at all when it is empty) and its Base64 cut into
@@ -39,7 +41,7 @@ inline std::string BookOf(const std::vector<Illustration>& illustrations, const 
                        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\">" + lineBreak +
                        "<body><section><p>Text.</p><image l:href=\"#x\"/></section></body>" + lineBreak;
     for (const Illustration& illustration : illustrations) {
-        book += "<binary id=\"" + illustration.id + "\" content-type=\"image/jpeg\">" + lineBreak;
+        book += "<binary id=\"" + illustration.id + "\" content-type=\"" + illustration.contentType + "\">" + lineBreak;
         const std::string text = Base64Of(illustration.bytes);
         for (std::size_t at = 0; at < text.size(); at += lineLength)
             book += text.substr(at, lineLength) + lineBreak;
@@ -47,5 +49,37 @@ inline std::string BookOf(const std::vector<Illustration>& illustrations, const 
     }
     return book + "</FictionBook>" + lineBreak;
 }
+
+// One step of the scan in its plain first form: each half erases what it has read from the front
+// of the text, with positions counted from 1 and 0 for "not found". Quadratic in the book; kept as
+// the statement of the results the scanner must give.
+namespace erasing {
+
+inline std::size_t Pos(const std::string& sub, const std::string& text)
+{
+    const std::size_t at = text.find(sub);
+    return at == std::string::npos ? 0 : at + 1;
+}
+
+inline void DeleteFront(std::string& text, std::size_t count) { text.erase(0, std::min(count, text.size())); }
+
+inline std::string NextBinaryId(std::string& text)
+{
+    DeleteFront(text, Pos("<binary", text));
+    DeleteFront(text, Pos("id=\"", text) + 3);
+    const std::size_t quote = Pos("\"", text);
+    return quote == 0 ? std::string() : text.substr(0, quote - 1);
+}
+
+inline std::string NextBinaryContent(std::string& text)
+{
+    DeleteFront(text, Pos(">", text));
+    const std::size_t close = Pos("</binary>", text);
+    std::string content = text.substr(0, close);
+    DeleteFront(text, close + 8);
+    return content;
+}
+
+}  // namespace erasing
 
 }  // namespace testsupport
