@@ -154,8 +154,11 @@ void FitToScreen(platform::Bitmap& bitmap, Orientation orientation)
     const bool turn = orientation == Orientation::Landscape ||
                       (orientation == Orientation::Automatic && bitmap.Width() > bitmap.Height() &&
                        bitmap.Width() > ScreenWidth);
-    if (turn && bitmap.Empty()) {
-        RotateBitmap(bitmap, 0);  // an empty picture stays empty and is not scaled below
+    if (bitmap.Empty()) {
+        // A picture with one side 0 is an empty page, whichever side it is; turned, it already is 0 x 0.
+        if (turn)
+            RotateBitmap(bitmap, 0);
+        bitmap.SetSize(0, 0);
         return;
     }
     // The sizes after the turn, which the scaling below reads through.
