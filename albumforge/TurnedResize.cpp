@@ -22,8 +22,8 @@ namespace albumforge {
 
 namespace {
 
-// Target columns made and transposed together: 16 rows of the tile stay in the first-level cache
-// for a page of 800 rows.
+// Target columns made and transposed together: for a page of 800 rows the 16 tile rows are 38 KB,
+// which stay in the cache between the blend and the transposition.
 constexpr int GroupColumns = 16;
 
 std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return (a * b + c / 2) / c; }
