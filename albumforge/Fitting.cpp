@@ -8,13 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "albumforge/BilinearAvx2.h"
 #include "albumforge/BitmapRotate.h"
+#include "albumforge/TurnedResize.h"
 #include "platform/CpuFeatures.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define ALBUMFORGE_RESIZE_AVX2 1
-#endif
 
 namespace albumforge {
 
@@ -23,34 +20,7 @@ namespace {
 // The Windows MulDiv for the non-negative values used here: a * b / c rounded half up.
 std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return (a * b + c / 2) / c; }
 
-#if ALBUMFORGE_RESIZE_AVX2
-inline int WordAt(const std::uint8_t* p)
-{
-    int word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
-// The 4-byte words at row + shift + offset[i] for eight columns.
-__attribute__((target("avx2"))) inline __m256i Words(const std::uint8_t* row, const int* offset, int shift)
-{
-    row += shift;
-    return _mm256_setr_epi32(WordAt(row + offset[0]), WordAt(row + offset[1]), WordAt(row + offset[2]),
-                             WordAt(row + offset[3]), WordAt(row + offset[4]), WordAt(row + offset[5]),
-                             WordAt(row + offset[6]), WordAt(row + offset[7]));
-}
-
-// One channel of eight pixels: (al tl + ar tr + bl wbl + br wbr) shr 16.
-__attribute__((target("avx2"))) inline __m256i Blend(__m256i tl, __m256i tr, __m256i wbl, __m256i wbr, __m256i al,
-                                                     __m256i ar, __m256i bl, __m256i br)
-{
-    __m256i sum = _mm256_mullo_epi32(al, tl);
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(ar, tr));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(bl, wbl));
-    sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(br, wbr));
-    return _mm256_srli_epi32(sum, 16);
-}
-
+#if ALBUMFORGE_BILINEAR_AVX2
 // Eight target columns at a time of one target row, the same sums as the plain loop in unsigned
 // 32-bit lanes. count is a multiple of 8 and every column's source pixel has a right neighbour, so
 // the words read at left[x] and left[x] + 2 stay within the source row.
@@ -60,13 +30,10 @@ __attribute__((target("avx2"))) void BlendColumnsAvx2(const std::uint8_t* a, con
                                                       int count, std::uint32_t wT, std::uint32_t wB,
                                                       std::uint8_t* out)
 {
+    using namespace bilinear;
     const __m256i rowT = _mm256_set1_epi32(int(wT));
     const __m256i rowB = _mm256_set1_epi32(int(wB));
     const __m256i half = _mm256_set1_epi32(32768);
-    const __m256i low = _mm256_set1_epi32(0xFF);
-    // The three low bytes of each 32-bit pixel, packed to 12 bytes in each 128-bit half.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     for (int x = 0; x < count; x += 8, out += 24) {
         // The next target row's source rows come from memory while this one is computed: a block of
         // eight columns spans at most three cache lines of a row when scaling down.
@@ -79,31 +46,15 @@ __attribute__((target("avx2"))) void BlendColumnsAvx2(const std::uint8_t* a, con
         const __m256i tl = _mm256_sub_epi32(rowT, tr);
         const __m256i br = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(fx, rowB), half), 16);
         const __m256i bl = _mm256_sub_epi32(rowB, br);
-        // Words B G R B' and R B' G' R' of the pixel and its right neighbour, in both rows; plain
-        // loads, which are cheaper than gathers here.
+        // Words B G R B' and R B' G' R' of the pixel and its right neighbour, in both rows.
         const __m256i aL = Words(a, left + x, 0);
         const __m256i aR = Words(a, left + x, 2);
         const __m256i bLw = Words(b, left + x, 0);
         const __m256i bRw = Words(b, left + x, 2);
-        const __m256i blue = Blend(tl, tr, bl, br, _mm256_and_si256(aL, low), _mm256_srli_epi32(aL, 24),
-                                   _mm256_and_si256(bLw, low), _mm256_srli_epi32(bLw, 24));
-        const __m256i green = Blend(tl, tr, bl, br, _mm256_and_si256(_mm256_srli_epi32(aL, 8), low),
-                                    _mm256_and_si256(_mm256_srli_epi32(aR, 16), low),
-                                    _mm256_and_si256(_mm256_srli_epi32(bLw, 8), low),
-                                    _mm256_and_si256(_mm256_srli_epi32(bRw, 16), low));
-        const __m256i red = Blend(tl, tr, bl, br, _mm256_and_si256(_mm256_srli_epi32(aL, 16), low), _mm256_srli_epi32(aR, 24),
-                                  _mm256_and_si256(_mm256_srli_epi32(bLw, 16), low), _mm256_srli_epi32(bRw, 24));
-        const __m256i pixels = _mm256_shuffle_epi8(
-            _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16))), pack);
-        const __m128i first = _mm256_castsi256_si128(pixels);
-        const __m128i second = _mm256_extracti128_si256(pixels, 1);
-        // Exactly 24 bytes: nothing past the last of the eight pixels is touched.
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), first);
-        const std::uint32_t firstTail = std::uint32_t(_mm_extract_epi32(first, 2));
-        std::memcpy(out + 8, &firstTail, 4);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 12), second);
-        const std::uint32_t secondTail = std::uint32_t(_mm_extract_epi32(second, 2));
-        std::memcpy(out + 20, &secondTail, 4);
+        const __m256i blue = Blend(tl, tr, bl, br, ByteOf(aL, 0), ByteOf(aL, 3), ByteOf(bLw, 0), ByteOf(bLw, 3));
+        const __m256i green = Blend(tl, tr, bl, br, ByteOf(aL, 1), ByteOf(aR, 2), ByteOf(bLw, 1), ByteOf(bRw, 2));
+        const __m256i red = Blend(tl, tr, bl, br, ByteOf(aL, 2), ByteOf(aR, 3), ByteOf(bLw, 2), ByteOf(bRw, 3));
+        StorePixels(blue, green, red, out);
     }
 }
 #endif
@@ -167,7 +118,7 @@ void ResizeBitmap(platform::Bitmap& bitmap, int width, int height)
             const std::uint32_t wB = fy + 1;
             std::uint8_t* out = target.ScanLine(y);
             int x = 0;
-#if ALBUMFORGE_RESIZE_AVX2
+#if ALBUMFORGE_BILINEAR_AVX2
             if (platform::HasAvx2()) {
                 BlendColumnsAvx2(a, b, nextA, nextB, left.data(), fraction.data(), blockColumns, wT, wB, out);
                 x = blockColumns;
@@ -203,13 +154,24 @@ void FitToScreen(platform::Bitmap& bitmap, Orientation orientation)
     const bool turn = orientation == Orientation::Landscape ||
                       (orientation == Orientation::Automatic && bitmap.Width() > bitmap.Height() &&
                        bitmap.Width() > ScreenWidth);
-    if (turn)
-        RotateBitmap(bitmap, 0);  // an empty picture stays empty and is not scaled below
-    if (bitmap.Width() <= ScreenWidth && bitmap.Height() <= ScreenHeight)
+    if (bitmap.Empty()) {
+        // A picture with one side 0 is an empty page, whichever side it is; turned, it already is 0 x 0.
+        if (turn)
+            RotateBitmap(bitmap, 0);
+        bitmap.SetSize(0, 0);
+        return;
+    }
+    // The sizes after the turn, which the scaling below reads through.
+    const int width = turn ? bitmap.Height() : bitmap.Width();
+    const int height = turn ? bitmap.Width() : bitmap.Height();
+    if (width <= ScreenWidth && height <= ScreenHeight) {
+        if (turn)
+            RotateBitmap(bitmap, 0);
         return;  // never enlarged
+    }
 
     // The products in 64 bits: the same as 32 bits for every size a bitmap can have.
-    std::int64_t w = bitmap.Width(), h = bitmap.Height();
+    std::int64_t w = width, h = height;
     if (h > ScreenHeight) {
         w = RoundHalfUp(double(w * ScreenHeight) / double(h));
         h = ScreenHeight;
@@ -218,7 +180,11 @@ void FitToScreen(platform::Bitmap& bitmap, Orientation orientation)
         h = RoundHalfUp(double(h * ScreenWidth) / double(w));
         w = ScreenWidth;
     }
-    ResizeBitmap(bitmap, int(std::max<std::int64_t>(w, 1)), int(std::max<std::int64_t>(h, 1)));
+    const int fittedWidth = int(std::max<std::int64_t>(w, 1)), fittedHeight = int(std::max<std::int64_t>(h, 1));
+    if (turn)
+        ResizeTurnedBitmap(bitmap, fittedWidth, fittedHeight);  // no turned copy of the whole picture
+    else
+        ResizeBitmap(bitmap, fittedWidth, fittedHeight);
 }
 
 }  // namespace albumforge

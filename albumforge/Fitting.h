@@ -18,6 +18,7 @@ int RoundHalfUp(double x);
 void ResizeBitmap(platform::Bitmap& bitmap, int width, int height);
 
 // Turns the picture when the orientation asks for it, then scales it down into 600 x 800 (never up).
+// A picture with a side of 0 becomes 0 x 0, the empty page.
 void FitToScreen(platform::Bitmap& bitmap, Orientation orientation);
 
 }  // namespace albumforge
