@@ -9,6 +9,7 @@
 #include "albumforge/DecodeAhead.h"
 #include "albumforge/Dither.h"
 #include "albumforge/Fb2Book.h"
+#include "albumforge/PathNames.h"
 #include "albumforge/PictureLoading.h"
 #include "platform/Exception.h"
 
@@ -115,7 +116,7 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
             const std::string block = source.Page < pages->EntryCount() ? pages->RawBlock(source.Page) : std::string();
             if (block.empty())
                 throw platform::EInvalidGraphic("Изображение " + std::to_string(source.Page + 1) + " коллекции \"" +
-                                                std::filesystem::path(pagesFileName).filename().string() +
+                                                NamePart(pagesFileName) +
                                                 "\" повреждено");
             writer.AppendBlock(block, source.Name);
         } else {

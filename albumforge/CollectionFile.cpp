@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "albumforge/Dither.h"
+#include "albumforge/PathNames.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -71,10 +72,7 @@ PathKind KindOf(const std::string& path)
 // The temporary name with its extension (from the last dot of the file name) replaced by ".bi8".
 std::string FinalNameOf(const std::string& tempFileName)
 {
-    const std::size_t slash = tempFileName.rfind('/');
-    const std::size_t dot = tempFileName.rfind('.');
-    const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-    return (hasExtension ? tempFileName.substr(0, dot) : tempFileName) + FinalExtension;
+    return WithoutExtension(tempFileName) + FinalExtension;
 }
 
 // The level (0..3) that SetGrayPalette gives each palette index of the bitmap, and the palette it

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "albumforge/PathNames.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -26,12 +27,6 @@ constexpr std::string_view NeedleText[] = {"<binary", "id=\"", "\"", ">", "</bin
 constexpr std::size_t MaxContentTypeLength = 64;
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string NameWithoutFolder(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool IsValidUtf8(const std::string& text)
 {
@@ -81,7 +76,7 @@ std::string ReadFb2Book(const std::string& path)
 
 std::string NoImagesMessage(const std::string& bookPath)
 {
-    return "Файл  \"" + NameWithoutFolder(bookPath) + "\"  не содержит изображений";
+    return "Файл  \"" + NamePart(bookPath) + "\"  не содержит изображений";
 }
 
 void PrepareFb2Text(std::string& text)

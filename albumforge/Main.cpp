@@ -31,6 +31,8 @@
 #include "albumforge/BDialog.h"
 #include "albumforge/BitmapRotate.h"
 #include "albumforge/CollectionFile.h"
+#include "albumforge/PathNames.h"
+#include "albumforge/PictureLoading.h"
 #include "albumforge/View.h"
 #include "platform/Exception.h"
 #include "platform/MessageSink.h"
@@ -57,20 +59,6 @@ constexpr int PreviewSide = 160;
 std::string programFolderOverride;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// The file name of a path without its folder ("/" or, for names from Windows, "\").
-std::string NamePart(const std::string& path)
-{
-    const auto separator = path.find_last_of("/\\");
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-// The name part without the text from its last ".".
-std::string WithoutExtension(const std::string& name)
-{
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
 
 // Every entry of the list box shows in a line 13 pixels high.
 class FixedHeightDelegate : public QStyledItemDelegate {
@@ -448,18 +436,7 @@ void TMainForm::ShowInfo(const std::string& text)
 
 bool TMainForm::IsPictureFile(const std::string& fileName)
 {
-    const std::string name = NamePart(fileName);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string::npos)
-        return false;
-    std::string extension = name.substr(dot);
-    for (char& c : extension)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    for (const char* picture : {".BMP", ".JPG", ".JPEG", ".GIF", ".PNG", ".WMF", ".EMF"})
-        if (extension == picture)
-            return true;
-    return false;
+    return PictureKindOf(fileName) != PictureKind::None;
 }
 
 void TMainForm::UpdateControls()

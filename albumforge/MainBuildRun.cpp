@@ -3,7 +3,6 @@
 // the progress and the item in work, takes Cancel at the cancel points and reports the outcome.
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,16 +13,15 @@
 #include "albumforge/BuildCollection.h"
 #include "albumforge/Fb2Book.h"
 #include "albumforge/Main.h"
+#include "albumforge/PathNames.h"
 #include "albumforge/View.h"
 
 namespace albumforge {
 namespace {
 
-std::string FileNameOf(const std::string& path) { return QFileInfo(QString::fromStdString(path)).fileName().toStdString(); }
-
 std::string CollectionMessage(const std::string& finalPath, int count)
 {
-    return "Создана коллекция  \"" + FileNameOf(finalPath) + "\".\rИзображений: " + std::to_string(count);
+    return "Создана коллекция  \"" + NamePart(finalPath) + "\".\rИзображений: " + std::to_string(count);
 }
 
 }  // namespace

@@ -6,24 +6,22 @@
 #include "albumforge/GIFImg.h"
 #include "albumforge/JpegPicture.h"
 #include "albumforge/MetafilePicture.h"
+#include "albumforge/PathNames.h"
 #include "albumforge/PngPicture.h"
 #include "platform/PictureFormats.h"
 
 namespace albumforge {
 namespace {
 
-// The extension from the last dot of the file name, the dot included, upper-cased; "" without one.
-std::string UpperExtension(const std::string& name)
-{
-    const auto dot = name.find_last_of('.');
-    const auto slash = name.find_last_of('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    std::string extension = name.substr(dot);
-    for (char& c : extension)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return extension;
-}
+// The list's picture formats by the extension of their file, any letter case.
+constexpr struct {
+    const char* extension;
+    PictureKind kind;
+} PictureExtensions[] = {
+    {".BMP", PictureKind::Bmp}, {".JPG", PictureKind::Jpeg},     {".JPEG", PictureKind::Jpeg},
+    {".GIF", PictureKind::Gif}, {".PNG", PictureKind::Png},      {".EMF", PictureKind::Metafile},
+    {".WMF", PictureKind::Metafile},
+};
 
 // A graphic drawn onto the work bitmap at (0, 0) at its own size: the bitmap takes its size and
 // its area is white wherever the graphic leaves it undrawn.
@@ -75,36 +73,52 @@ void InitPictureFormats()
     platform::RegisterPictureFormat("wmf", "Metafiles", load);
 }
 
-void LoadPictureFile(platform::Bitmap& bitmap, const std::string& path)
+PictureKind PictureKindOf(const std::string& path)
 {
     const std::string extension = UpperExtension(path);
-    if (extension == ".BMP") {
+    for (const auto& picture : PictureExtensions)
+        if (extension == picture.extension)
+            return picture.kind;
+    return PictureKind::None;
+}
+
+void LoadPictureFile(platform::Bitmap& bitmap, const std::string& path)
+{
+    switch (PictureKindOf(path)) {
+    case PictureKind::Bmp:
         bitmap.LoadFromFile(path);  // keeps the file's own pixel format
-    } else if (extension == ".JPG" || extension == ".JPEG") {
+        break;
+    case PictureKind::Jpeg:
         LoadJpegFile(bitmap, path);
-    } else if (extension == ".GIF") {
+        break;
+    case PictureKind::Gif: {
         TGifBitmap gif;
         gif.LoadFromFile(path);
         DrawOnto(bitmap, gif);
-    } else if (extension == ".PNG") {
-        LoadPngFile(bitmap, path);
-    } else if (extension == ".EMF" || extension == ".WMF") {
-        LoadMetafileFile(bitmap, path);
+        break;
     }
-    // Any other extension loads nothing: the page stays 0 x 0.
+    case PictureKind::Png:
+        LoadPngFile(bitmap, path);
+        break;
+    case PictureKind::Metafile:
+        LoadMetafileFile(bitmap, path);
+        break;
+    case PictureKind::None:
+        break;  // any other extension loads nothing: the page stays 0 x 0
+    }
 }
 
 void LoadPictureStream(platform::Bitmap& bitmap, const std::string& bytes, const std::string& id,
                        const std::string& contentType)
 {
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const std::string extension = UpperExtension(id);
+    const PictureKind kind = PictureKindOf(id);
     StreamFormat format = StreamFormat::None;
-    if (extension == ".JPG" || extension == ".JPEG")
+    if (kind == PictureKind::Jpeg)
         format = StreamFormat::Jpeg;
-    else if (extension == ".PNG")
+    else if (kind == PictureKind::Png)
         format = StreamFormat::Png;
-    else if (extension.empty()) {
+    else if (UpperExtension(id).empty()) {
         format = FormatOfContentType(contentType);
         if (format == StreamFormat::None)
             format = FormatOfSignature(bytes);

@@ -6,6 +6,11 @@
 
 namespace albumforge {
 
+// The kind of picture a list file is by its extension (any letter case): ".BMP", ".JPG"/".JPEG",
+// ".GIF", ".PNG", ".EMF"/".WMF"; None for any other.
+enum class PictureKind { None, Bmp, Jpeg, Gif, Png, Metafile };
+PictureKind PictureKindOf(const std::string& path);
+
 // Registers BMP, JPEG ("jpg", "jpeg"), PNG, EMF and WMF in the picture registry; once at start-up.
 void InitPictureFormats();
 

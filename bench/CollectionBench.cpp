@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "albumforge/BuildCollection.h"
+#include "albumforge/PathNames.h"
 
 namespace {
 
@@ -64,21 +65,6 @@ bool ParseArguments(int argc, char** argv, Options& options)
     return true;
 }
 
-// The part of a path after its last "/", without the extension from its last dot.
-std::string FileNameWithoutExtension(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 class LargestPicture : public albumforge::BuildObserver {
 public:
     void Decoded(int width, int height) override
@@ -104,12 +90,13 @@ int main(int argc, char** argv)
 
     std::vector<albumforge::PageSource> sources;
     for (const std::string& file : options.files)
-        sources.push_back({file, -1, FileNameWithoutExtension(file)});
+        sources.push_back({file, -1, albumforge::WithoutExtension(albumforge::NamePart(file))});
     LargestPicture largest;
     const Clock::time_point start = Clock::now();
     std::string written;
     try {
-        written = albumforge::BuildListCollection(FolderOf(options.output), FileNameWithoutExtension(options.output),
+        written = albumforge::BuildListCollection(albumforge::FolderPart(options.output),
+                                                  albumforge::WithoutExtension(albumforge::NamePart(options.output)),
                                                   sources, "", options.build, largest)
                       .FinalPath;
     } catch (const std::exception& e) {
