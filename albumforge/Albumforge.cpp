@@ -9,6 +9,7 @@
 #include "albumforge/View.h"
 #include "platform/QtCatalogue.h"
 #include "platform/QtMessageSink.h"
+#include "platform/Translation.h"
 
 namespace {
 
@@ -18,6 +19,8 @@ int ProgramMain(int argc, char** argv)
     QCoreApplication::setApplicationName("Albumforge");
     // The program speaks Russian; Qt's own dialog and button texts follow it where Qt has them.
     const auto qtCatalogue = platform::InstallQtCatalogue("ru");
+    // So do the platform library's messages (file and bitmap errors), from the shared catalogues.
+    platform::UseLanguage("ru");
     platform::InstallQtMessageSink();
     albumforge::InitMsgCaption();
     albumforge::InitPictureFormats();

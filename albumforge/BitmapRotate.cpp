@@ -101,19 +101,19 @@ TStretchBitmap::TStretchBitmap()
 bool TStretchBitmap::Execute()
 {
     if (Source == nullptr) {
-        ShowError("No source bitmap");
+        ShowError("Нет исходного изображения");
         return false;
     }
     if (Target == nullptr) {
-        ShowError("No target bitmap");
+        ShowError("Нет целевого изображения");
         return false;
     }
     if (Source == Target) {
-        ShowError("Source and Target bitmaps cannot be the same");
+        ShowError("Исходное и целевое изображения должны быть разными");
         return false;
     }
     if (Source->Format() != platform::PixelFormat::Bits24 || Target->Format() != platform::PixelFormat::Bits24) {
-        ShowError("Both bitmaps must be 24bit");
+        ShowError("Оба изображения должны быть 24-битными");
         return false;
     }
     // The source is always a rectangle, the target may always be skewed, whatever the caller set.
@@ -123,7 +123,7 @@ bool TStretchBitmap::Execute()
         return false;
     for (const TPoint& p : {SourcePlane.P0, SourcePlane.P1, SourcePlane.P2})
         if (p.x < 0 || p.x >= Source->Width() || p.y < 0 || p.y >= Source->Height()) {
-            ShowError("Source plane out of bitmap bounds");
+            ShowError("Исходная плоскость выходит за границы изображения");
             return false;
         }
 
@@ -154,7 +154,7 @@ bool TStretchBitmap::CheckPlane(const TPlane& plane)
 {
     if (plane.Oblique || (plane.P1.y == plane.P0.y && plane.P2.x == plane.P0.x))
         return true;
-    ShowError("Othogonal plane not properly set");
+    ShowError("Ортогональная плоскость задана неверно");
     return false;
 }
 
@@ -171,7 +171,7 @@ void TStretchBitmap::NormalizeTarget()
     const auto width = MaxOf2(maxX - minX + 1, 0);
     const auto height = MaxOf2(maxY - minY + 1, 0);
     if (width > INT32_MAX || height > INT32_MAX)
-        throw platform::EInvalidGraphic("Target plane too large");
+        throw platform::EInvalidGraphic("Целевая плоскость слишком велика");
     for (TPoint* p : {&t.P0, &t.P1, &t.P2}) {
         p->x = std::int32_t(p->x - minX);
         p->y = std::int32_t(p->y - minY);
@@ -230,7 +230,7 @@ bool TStretchBitmap::BuildStepTable(std::int32_t x0, std::int32_t x1, std::int32
     const std::int64_t n = xMajor ? nx : ny;
     const std::int64_t m = xMajor ? ny : nx;
     if (n > INT32_MAX / std::int64_t(sizeof(TStep)))
-        throw platform::EInvalidGraphic("Target plane too large");
+        throw platform::EInvalidGraphic("Целевая плоскость слишком велика");
 
     table.assign(std::size_t(n), TStep{});
     byteSize = std::int32_t(n * std::int64_t(sizeof(TStep)));

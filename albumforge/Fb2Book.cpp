@@ -187,9 +187,9 @@ void SaveExtractedFile(const std::string& folder, const std::string& id, const s
     const std::size_t cut = id.find_last_of("\\/:");
     const std::string name = cut == std::string::npos ? id : id.substr(cut + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-        throw EFileError("Cannot save the illustration " + Quoted(id) + ": its id gives no file name");
+        throw EFileError("Не удалось сохранить иллюстрацию " + Quoted(id) + ": её идентификатор не даёт имени файла");
     if (folder.empty())
-        throw EFileError("Cannot save the illustration " + Quoted(id) + ": no folder is given");
+        throw EFileError("Не удалось сохранить иллюстрацию " + Quoted(id) + ": каталог не указан");
     const std::string path = (folder.back() == '/' ? folder : folder + "/") + name;
 
     // A file of that name is replaced by a new one; a link of that name is replaced, never written
@@ -197,13 +197,13 @@ void SaveExtractedFile(const std::string& folder, const std::string& id, const s
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            throw EFileError("Cannot create file " + Quoted(path) + ": it is not a regular file");
+            throw EFileError("Не удалось создать файл " + Quoted(path) + ": это не обычный файл");
         if (::unlink(path.c_str()) != 0)
-            throw EFileError("Cannot replace file " + Quoted(path) + ". " + std::strerror(errno));
+            throw EFileError("Не удалось заменить файл " + Quoted(path) + ". " + std::strerror(errno));
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw EFileError("Cannot create file " + Quoted(path) + ". " + std::strerror(errno));
+        throw EFileError("Не удалось создать файл " + Quoted(path) + ". " + std::strerror(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -213,14 +213,14 @@ void SaveExtractedFile(const std::string& folder, const std::string& id, const s
             const int error = wrote < 0 ? errno : EIO;
             ::close(fd);
             ::unlink(path.c_str());
-            throw EFileError("Cannot write file " + Quoted(path) + ". " + std::strerror(error));
+            throw EFileError("Не удалось записать файл " + Quoted(path) + ". " + std::strerror(error));
         }
         done += std::size_t(wrote);
     }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
-        throw EFileError("Cannot write file " + Quoted(path) + ". " + std::strerror(error));
+        throw EFileError("Не удалось записать файл " + Quoted(path) + ". " + std::strerror(error));
     }
 }
 

@@ -83,7 +83,7 @@ void CheckScans(j_common_ptr cinfo)
 {
     auto* dinfo = reinterpret_cast<j_decompress_ptr>(cinfo);
     if (dinfo->input_scan_number > MaxScans)
-        Fail(cinfo, "too many progressive scans");
+        Fail(cinfo, "слишком много прогрессивных проходов");
 }
 
 // Source managers. Running out of data is an error: libjpeg's own sources would pad the picture
@@ -106,7 +106,7 @@ boolean FillFromFile(j_decompress_ptr cinfo)
     while (got < 0 && errno == EINTR);
     if (got < 0) {
         d.readFailed = true;
-        Fail(reinterpret_cast<j_common_ptr>(cinfo), "read error");
+        Fail(reinterpret_cast<j_common_ptr>(cinfo), "ошибка чтения");
     }
     if (got == 0)
         ERREXIT(cinfo, JERR_INPUT_EOF);
@@ -225,8 +225,8 @@ private:
 [[noreturn]] void Raise(const Decoder& d)
 {
     if (d.readFailed)
-        throw EFileError("Cannot read file \"" + d.path + "\": read error");
-    throw EInvalidGraphic(std::string("Invalid JPEG: ") + d.message);
+        throw EFileError("Не удалось прочитать файл \"" + d.path + "\": ошибка чтения");
+    throw EInvalidGraphic(std::string("Неверный файл JPEG: ") + d.message);
 }
 
 void Decode(platform::Bitmap& bitmap, Decoder& d)
@@ -256,7 +256,7 @@ void Decode(platform::Bitmap& bitmap, Decoder& d)
     const JDIMENSION width = d.cinfo.output_width;
     const JDIMENSION height = d.cinfo.output_height;
     if (width > JDIMENSION(platform::MaxBitmapSide) || height > JDIMENSION(platform::MaxBitmapSide))
-        throw EInvalidGraphic("Invalid JPEG: picture too large");
+        throw EInvalidGraphic("Неверный файл JPEG: изображение слишком велико");
     platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits24);
     if (!StartDecoding(&d))
         Raise(d);
@@ -301,7 +301,7 @@ void LoadJpegFile(platform::Bitmap& bitmap, const std::string& path)
     int error = 0;
     FileDescriptor file(platform::OpenRegularFile(path, error));
     if (file.Get() < 0)
-        throw EFileError("Cannot read file \"" + path + "\": " + platform::FileErrorText(error));
+        throw EFileError(platform::ReadFailureText(path, error));
     std::vector<std::uint8_t> buffer(ReadBufferSize);
     Decoder d;
     d.path = path;

@@ -74,14 +74,14 @@ int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return int((a * b +
 
 [[noreturn]] void Invalid(const char* kind, const std::string& what)
 {
-    throw EInvalidGraphic(std::string("Invalid ") + kind + ": " + what);
+    throw EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": " + what);
 }
 
 void CheckPixels(const char* kind, std::int64_t width, std::int64_t height, std::uint64_t maxPixels)
 {
     if (width > platform::MaxBitmapSide || height > platform::MaxBitmapSide ||
         std::uint64_t(width) * std::uint64_t(height) > maxPixels)
-        Invalid(kind, "picture too large");
+        Invalid(kind, "изображение слишком велико");
 }
 
 void MakeWhite(platform::Bitmap& bitmap, int width, int height)
@@ -94,7 +94,7 @@ void EnsureGuiApplication()
 {
     if (QCoreApplication::instance()) {
         if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            throw EInvalidGraphic("Invalid EMF: its text needs a graphical application");
+            throw EInvalidGraphic("Неверный метафайл EMF: для его текста нужно графическое приложение");
         return;
     }
     static int argc = 3;
@@ -121,34 +121,34 @@ bool IsEmf(const std::uint8_t* data, std::size_t size)
 void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
 {
     if (size < Emf::HeaderSize || !IsEmf(data, size))
-        Invalid("EMF", "no enhanced metafile header");
+        Invalid("EMF", "нет заголовка расширенного метафайла");
     // Walk the records: each within the data, a multiple of 4 bytes, up to the end record.
     bool ended = false;
     for (std::size_t pos = 0; pos < size && !ended;) {
         if (size - pos < 8)
-            Invalid("EMF", "data ends inside a record");
+            Invalid("EMF", "данные обрываются внутри записи");
         const std::uint32_t type = ReadU32(data + pos);
         const std::uint32_t length = ReadU32(data + pos + 4);
         if (length < 8 || length % 4 != 0 || (pos == 0 && length < Emf::HeaderSize))
-            Invalid("EMF", "record of size " + std::to_string(length));
+            Invalid("EMF", "запись размером " + std::to_string(length));
         if (length > size - pos)
-            Invalid("EMF", "data ends inside a record");
+            Invalid("EMF", "данные обрываются внутри записи");
         ended = type == Emf::EofType;
         pos += length;
     }
     if (!ended)
-        Invalid("EMF", "data ends before the end record");
+        Invalid("EMF", "данные обрываются до завершающей записи");
 
     const EmfRect bounds = ReadRect(data + Emf::Bounds);
     const EmfRect frame = ReadRect(data + Emf::Frame);
     const std::int32_t deviceX = ReadI32(data + Emf::Device), deviceY = ReadI32(data + Emf::Device + 4);
     const std::int32_t mmX = ReadI32(data + Emf::Millimeters), mmY = ReadI32(data + Emf::Millimeters + 4);
     if (deviceX <= 0 || deviceY <= 0 || mmX <= 0 || mmY <= 0)
-        Invalid("EMF", "no reference device size");
+        Invalid("EMF", "не указан размер эталонного устройства");
     const std::int64_t frameWidth = std::int64_t(frame.right) - frame.left;
     const std::int64_t frameHeight = std::int64_t(frame.bottom) - frame.top;
     if (frameWidth < 0 || frameHeight < 0)
-        Invalid("EMF", "negative picture frame");
+        Invalid("EMF", "отрицательная рамка изображения");
     // The frame at the screen's 96 dpi is the picture's size, as the platform's metafiles report it.
     const std::int64_t width = (frameWidth * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch;
     const std::int64_t height = (frameHeight * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch;
@@ -179,12 +179,12 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     const QByteArray document(svg ? svg : "", svg ? qsizetype(svgLength) : 0);
     std::free(svg);
     if (!converted || document.isEmpty())
-        Invalid("EMF", "records that cannot be drawn");
+        Invalid("EMF", "записи, которые невозможно нарисовать");
     if (document.contains("<text"))
         EnsureGuiApplication();
     QSvgRenderer renderer(document);
     if (!renderer.isValid())
-        Invalid("EMF", "records that cannot be drawn");
+        Invalid("EMF", "записи, которые невозможно нарисовать");
 
     // The drawing is in reference-device pixels from the bounds' corner; the frame (in 0.01 mm)
     // is what maps onto the bitmap, as when the platform plays a metafile into a rectangle.
@@ -217,7 +217,7 @@ public:
             if (api_)
                 wmf_api_destroy(api_);
             api_ = nullptr;
-            Invalid("WMF", "the metafile player cannot start (are its fonts installed?)");
+            Invalid("WMF", "проигрыватель метафайлов не запускается (установлены ли его шрифты?)");
         }
     }
     ~WmfPlayer()
@@ -233,7 +233,7 @@ public:
     void Open(const std::uint8_t* data, std::size_t size)
     {
         if (wmf_mem_open(api_, const_cast<unsigned char*>(data), long(size)) != wmf_E_None)
-            Invalid("WMF", "cannot be opened");
+            Invalid("WMF", "не открывается");
         opened_ = true;
     }
 
@@ -352,39 +352,39 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     std::size_t pos = 0;
     if (size >= 4 && ReadU32(data) == Wmf::PlaceableKey) {
         if (size < Wmf::PlaceableSize)
-            Invalid("WMF", "data ends inside the placeable header");
+            Invalid("WMF", "данные обрываются внутри размещаемого заголовка");
         std::uint16_t checksum = 0;
         for (std::size_t i = 0; i < Wmf::PlaceableChecksum; i += 2)
             checksum ^= ReadU16(data + i);
         if (checksum != ReadU16(data + Wmf::PlaceableChecksum))
-            Invalid("WMF", "wrong placeable header checksum");
+            Invalid("WMF", "неверная контрольная сумма размещаемого заголовка");
         placeableBox.left = ReadI16(data + Wmf::PlaceableBox);
         placeableBox.top = ReadI16(data + Wmf::PlaceableBox + 2);
         placeableBox.width = ReadI16(data + Wmf::PlaceableBox + 4) - placeableBox.left;
         placeableBox.height = ReadI16(data + Wmf::PlaceableBox + 6) - placeableBox.top;
         inch = ReadU16(data + Wmf::PlaceableInch);
         if (placeableBox.width < 0 || placeableBox.height < 0 || inch == 0)
-            Invalid("WMF", "placeable header without a size");
+            Invalid("WMF", "размещаемый заголовок без размера");
         placeable = true;
         pos = Wmf::PlaceableSize;
     }
     if (size - pos < Wmf::HeaderSize)
-        Invalid("WMF", "no metafile header");
+        Invalid("WMF", "нет заголовка метафайла");
     const std::uint16_t type = ReadU16(data + pos), headerWords = ReadU16(data + pos + 2);
     if ((type != 1 && type != 2) || headerWords != Wmf::HeaderSize / 2)
-        Invalid("WMF", "no metafile header");
+        Invalid("WMF", "нет заголовка метафайла");
     // libwmf allocates the header's largest record before it reads a record.
     if (ReadU32(data + pos + Wmf::HeaderMaxRecord) > (size - pos - Wmf::HeaderSize) / 2)
-        Invalid("WMF", "the header claims a record larger than the file");
+        Invalid("WMF", "заголовок указывает запись больше самого файла");
     // Walk the records (sizes in 16-bit words) up to the end record.
     bool ended = false;
     for (pos += Wmf::HeaderSize; !ended;) {
         if (size - pos < 6)
-            Invalid("WMF", "data ends before the end record");
+            Invalid("WMF", "данные обрываются до завершающей записи");
         const std::uint32_t words = ReadU32(data + pos);
         const std::uint16_t function = ReadU16(data + pos + 4);
         if (words < 3 || words > (size - pos) / 2)
-            Invalid("WMF", words < 3 ? "record of size " + std::to_string(words) : std::string("data ends inside a record"));
+            Invalid("WMF", words < 3 ? "запись размером " + std::to_string(words) : std::string("данные обрываются внутри записи"));
         ended = function == Wmf::EofFunction;
         pos += std::size_t(words) * 2;
     }
@@ -414,14 +414,14 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     wmfAPI* api = player.Api();
     wmfD_Rect box{};
     if (wmf_scan(api, 0, &box) != wmf_E_None)
-        Invalid("WMF", "records that cannot be read");
+        Invalid("WMF", "записи, которые невозможно прочитать");
     if (placeable) {
         box.TL.x = 0;
         box.TL.y = 0;
         box.BR.x = float(viewportWidth);
         box.BR.y = float(viewportHeight);
     } else if (wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None) {
-        Invalid("WMF", "no picture size");
+        Invalid("WMF", "не указан размер изображения");
     }
     CheckPixels("WMF", width, height, maxPixels);
     platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits32);  // libwmf's own picture
@@ -436,10 +436,10 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     device->bbox = box;
     const GdImageGuard imageGuard(device);
     if (wmf_play(api, 0, &box) != wmf_E_None || !device->gd_image)
-        Invalid("WMF", "records that cannot be drawn");
+        Invalid("WMF", "записи, которые невозможно нарисовать");
     const int* pixels = wmf_gd_image_pixels(device->gd_image);
     if (!pixels)
-        Invalid("WMF", "records that cannot be drawn");
+        Invalid("WMF", "записи, которые невозможно нарисовать");
     for (unsigned y = 0; y < height; ++y) {
         const int* from = pixels + std::size_t(y) * width;
         std::uint8_t* to = bitmap.ScanLine(int(y));

@@ -73,8 +73,8 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             pid_ = -1;
-            throw platform::EInvalidGraphic(std::string("Invalid ") + kind + ": the metafile helper " + path +
-                                            " cannot be started: " + std::strerror(error));
+            throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": не запускается вспомогательная программа метафайлов " +
+                                            path + ": " + std::strerror(error));
         }
     }
     ~Helper()
@@ -171,7 +171,7 @@ bool ReceivePicture(int fd, platform::Bitmap& bitmap, const char* kind, Clock::t
         return false;
     const std::uint32_t width = ReadU32(size), height = ReadU32(size + 4);
     if (width > std::uint32_t(platform::MaxBitmapSide) || height > std::uint32_t(platform::MaxBitmapSide))
-        throw platform::EInvalidGraphic(std::string("Invalid ") + kind + ": picture too large");
+        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": изображение слишком велико");
     platform::Bitmap picture(int(width), int(height), platform::PixelFormat::Bits24);
     const std::size_t rowBytes = std::size_t(width) * 3;
     for (int y = 0; y < int(height); ++y)
@@ -185,10 +185,10 @@ std::string Ending(int status)
 {
     if (WIFSIGNALED(status)) {
         const char* name = ::sigdescr_np(WTERMSIG(status));
-        return "the metafile library failed on it (" + std::string(name ? name : "signal") + ", signal " +
+        return "библиотека метафайлов аварийно завершилась на нём (" + std::string(name ? name : "неизвестный сигнал") + ", сигнал " +
                std::to_string(WTERMSIG(status)) + ")";
     }
-    return "the metafile helper ended with exit code " + std::to_string(WEXITSTATUS(status));
+    return "вспомогательная программа метафайлов завершилась с кодом " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace
@@ -225,8 +225,8 @@ void DrawInMetafileHelper(platform::Bitmap& bitmap, MetafileKind kind, const std
     }
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-        throw platform::EInvalidGraphic(std::string("Invalid ") + kindName +
-                                        ": no channel to the metafile helper: " + std::strerror(errno));
+        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName +
+                                        ": нет канала к вспомогательной программе метафайлов: " + std::strerror(errno));
     Descriptor ours(ends[0]), theirs(ends[1]);
     Helper helper(MetafileHelperPath(), theirs.Get(), kindName);
     theirs.Close();
@@ -254,15 +254,15 @@ void DrawInMetafileHelper(platform::Bitmap& bitmap, MetafileKind kind, const std
     } catch (const TimedOut&) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.1f", double(timeLimit.count()) / 1000);
-        throw platform::EInvalidGraphic(std::string("Invalid ") + kindName + ": drawing it took longer than " +
-                                        seconds + " s");
+        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName + ": рисование заняло больше " +
+                                        seconds + " с");
     }
     ours.Close();
     const int status = helper.Wait(deadline);
     if (answer == MetafileAnswerError && !message.empty())
         throw platform::EInvalidGraphic(message);
     if (answer != MetafileAnswerPicture || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw platform::EInvalidGraphic(std::string("Invalid ") + kindName + ": " + Ending(status));
+        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName + ": " + Ending(status));
 }
 
 }  // namespace albumforge

@@ -96,7 +96,8 @@ int main()
         else
             albumforge::DrawMetafile(bitmap, data, size);
     } catch (const std::bad_alloc&) {
-        error = std::string("Invalid ") + (albumforge::IsEmf(data, size) ? "EMF" : "WMF") + ": not enough memory to draw it";
+        error = std::string("Неверный метафайл ") + (albumforge::IsEmf(data, size) ? "EMF" : "WMF") +
+                ": недостаточно памяти, чтобы его нарисовать";
     } catch (const std::exception& e) {
         error = e.what();
     }

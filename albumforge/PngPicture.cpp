@@ -55,7 +55,7 @@ void ReadData(png_structp png, png_bytep out, png_size_t length)
 {
     auto* r = static_cast<Reader*>(png_get_io_ptr(png));
     if (length > r->size - r->pos)
-        png_error(png, "data ends too early");
+        png_error(png, "данные обрываются слишком рано");
     std::memcpy(out, r->data + r->pos, length);
     r->pos += length;
 }
@@ -133,28 +133,28 @@ private:
     Reader& r_;
 };
 
-[[noreturn]] void Raise(const Reader& r) { throw EInvalidGraphic(std::string("Invalid PNG: ") + r.message); }
+[[noreturn]] void Raise(const Reader& r) { throw EInvalidGraphic(std::string("Неверный файл PNG: ") + r.message); }
 
 }  // namespace
 
 void LoadPng(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size)
 {
     if (size < 8 || png_sig_cmp(data, 0, 8) != 0)
-        throw EInvalidGraphic("Invalid PNG: not a PNG file");
+        throw EInvalidGraphic("Неверный файл PNG: это не файл PNG");
     Reader r;
     r.data = data;
     r.size = size;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, Error, Warning);
     if (!r.png)
-        throw EInvalidGraphic("Invalid PNG: out of memory");
+        throw EInvalidGraphic("Неверный файл PNG: недостаточно памяти");
     ReaderGuard guard(r);
     r.info = png_create_info_struct(r.png);
     if (!r.info)
-        throw EInvalidGraphic("Invalid PNG: out of memory");
+        throw EInvalidGraphic("Неверный файл PNG: недостаточно памяти");
     if (!ReadInfo(&r))
         Raise(r);
     if (r.channels != 3 && r.channels != 4)
-        throw EInvalidGraphic("Invalid PNG: unexpected sample layout");
+        throw EInvalidGraphic("Неверный файл PNG: неожиданное расположение отсчётов");
 
     const int width = int(r.width);
     const int height = int(r.height);

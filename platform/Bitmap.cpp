@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 
 #include "platform/Exception.h"
+#include "platform/Translation.h"
 
 namespace platform {
 
@@ -319,7 +320,7 @@ void ReleaseSparePixelMemory() noexcept { Spare().Release(); }
 std::size_t CheckedRowBytes(int width, PixelFormat format)
 {
     if (width < 0 || width > MaxBitmapSide)
-        throw EInvalidGraphic("Invalid bitmap width " + std::to_string(width));
+        throw EInvalidGraphic(TranslateFilled("Invalid bitmap width %s", {std::to_string(width)}));
     const std::size_t bits = std::size_t(width) * std::size_t(BitsPerPixel(format));
     return (bits + 31) / 32 * 4;
 }
@@ -328,10 +329,11 @@ std::size_t CheckedImageBytes(int width, int height, PixelFormat format)
 {
     const std::size_t rowBytes = CheckedRowBytes(width, format);
     if (height < 0 || height > MaxBitmapSide)
-        throw EInvalidGraphic("Invalid bitmap height " + std::to_string(height));
+        throw EInvalidGraphic(TranslateFilled("Invalid bitmap height %s", {std::to_string(height)}));
     const std::size_t bytes = rowBytes * std::size_t(height);  // at most 2^18 * 2^16: no overflow
     if (bytes > MaxImageBytes)
-        throw EInvalidGraphic("Bitmap too large: " + std::to_string(width) + " x " + std::to_string(height));
+        throw EInvalidGraphic(
+            TranslateFilled("Bitmap too large: %s x %s", {std::to_string(width), std::to_string(height)}));
     return bytes;
 }
 

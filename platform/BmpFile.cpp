@@ -6,6 +6,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 
 namespace platform {
 
@@ -13,7 +14,11 @@ using namespace BmpLayout;
 
 namespace {
 
-[[noreturn]] void Invalid(const std::string& what) { throw EInvalidGraphic("Invalid BMP: " + what); }
+// The reason is a message key whose "%s" take the values.
+[[noreturn]] void Invalid(const std::string& reason, std::initializer_list<std::string> values = {})
+{
+    throw EInvalidGraphic(TranslateFilled("Invalid BMP: %s", {TranslateFilled(reason, values)}));
+}
 
 // Bounded little-endian access to the file's bytes.
 class Bytes {
@@ -130,11 +135,11 @@ BmpInfo ReadHeaders(const Bytes& file)
         info.compression = file.U32(h + InfoHeader::Compression, "info header");
         colorsUsed = file.U32(h + InfoHeader::ColorsUsed, "info header");
     } else {
-        Invalid("unsupported header size " + std::to_string(headerSize));
+        Invalid("unsupported header size %s", {std::to_string(headerSize)});
     }
 
     if (planes != 1)
-        Invalid("plane count " + std::to_string(planes));
+        Invalid("plane count %s", {std::to_string(planes)});
     switch (info.bitCount) {
     case 1: case 4: case 8: case 24: break;
     case 16: case 32:
@@ -142,7 +147,7 @@ BmpInfo ReadHeaders(const Bytes& file)
             break;
         [[fallthrough]];
     default:
-        Invalid("unsupported bit count " + std::to_string(info.bitCount));
+        Invalid("unsupported bit count %s", {std::to_string(info.bitCount)});
     }
 
     switch (info.compression) {
@@ -167,7 +172,7 @@ BmpInfo ReadHeaders(const Bytes& file)
             info.masks[i] = file.U32(h + InfoHeader::RedMask + 4 * std::size_t(i), "bit field masks");
         break;
     default:
-        Invalid("unsupported compression " + std::to_string(info.compression));
+        Invalid("unsupported compression %s", {std::to_string(info.compression)});
     }
     if (info.compression == Compression::Rgb && info.bitCount == 16) {
         info.masks[0] = 0x7C00;  // 5-5-5, the default of 16-bit files
@@ -182,7 +187,7 @@ BmpInfo ReadHeaders(const Bytes& file)
         Invalid("top-down rows cannot be compressed");
     height = height < 0 ? -height : height;
     if (width > MaxBitmapSide || height > MaxBitmapSide)
-        Invalid("size " + std::to_string(width) + " x " + std::to_string(height) + " too large");
+        Invalid("size %s x %s too large", {std::to_string(width), std::to_string(height)});
     info.width = int(width);
     info.height = int(height);
 
@@ -190,7 +195,7 @@ BmpInfo ReadHeaders(const Bytes& file)
     if (info.bitCount <= 8) {
         const std::size_t formatColors = std::size_t(1) << info.bitCount;
         if (colorsUsed > formatColors)
-            Invalid("palette of " + std::to_string(colorsUsed) + " colours too large");
+            Invalid("palette of %s colours too large", {std::to_string(colorsUsed)});
         paletteCount = colorsUsed == 0 ? formatColors : colorsUsed;
         const std::uint8_t* table = file.At(afterHeader, paletteCount * paletteEntrySize, "palette");
         info.palette.resize(paletteCount);
@@ -201,7 +206,7 @@ BmpInfo ReadHeaders(const Bytes& file)
     }
 
     if (pixelOffset < afterHeader + paletteCount * paletteEntrySize || pixelOffset > file.Size())
-        Invalid("pixel data offset " + std::to_string(pixelOffset) + " outside the file");
+        Invalid("pixel data offset %s outside the file", {std::to_string(pixelOffset)});
     info.pixelOffset = pixelOffset;
     return info;
 }
@@ -354,8 +359,8 @@ void CheckRleArea(const Bytes& file, const BmpInfo& info)
     const std::uint64_t dataBytes = file.Size() - info.pixelOffset;
     const std::uint64_t area = std::uint64_t(info.width) * std::uint64_t(info.height);
     if (area > RleFreePixels && area > RlePixelsPerByte * dataBytes)
-        Invalid("RLE data of " + std::to_string(dataBytes) + " bytes cannot fill " + std::to_string(info.width) +
-                " x " + std::to_string(info.height) + " pixels");
+        Invalid("RLE data of %s bytes cannot fill %s x %s pixels",
+                {std::to_string(dataBytes), std::to_string(info.width), std::to_string(info.height)});
 }
 
 }  // namespace
@@ -392,9 +397,9 @@ Bitmap LoadBmpFile(const std::string& path)
     // The largest picture plus its headers; anything longer is not a bitmap worth reading.
     const int error = ReadRegularFile(path, data, MaxImageBytes + (std::size_t(1) << 20));
     if (error == FileTooLarge)
-        throw EInvalidGraphic("Invalid BMP: file too large");
+        Invalid("file too large");
     if (error != 0)
-        throw EFileError("Cannot open file " + path);
+        throw EFileError(TranslateFilled("Cannot open file %s", {path}));
     return ReadBmp(data);
 }
 

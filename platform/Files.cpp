@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Exception.h"
+#include "platform/Translation.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -90,6 +91,10 @@ std::string FileErrorText(int error) {
     }
 }
 
+std::string ReadFailureText(const std::string& path, int error) {
+    return TranslateFilled("Cannot read file \"%s\": %s", {path, Translate(FileErrorText(error))});
+}
+
 int OpenRegularFile(const std::string& path, int& error) {
     // Non-blocking, so that opening a FIFO does not wait for a writer; the type is then checked on
     // what was opened, not on the name, which might change in between.
@@ -128,7 +133,7 @@ namespace {
 template <typename Buffer>
 void ReadWholeOrRaise(const std::string& path, Buffer& data, std::uint64_t maxSize) {
     const int error = ReadAll(path, data, maxSize);
-    if (error != 0) throw EFileError("Cannot read file \"" + path + "\": " + FileErrorText(error));
+    if (error != 0) throw EFileError(ReadFailureText(path, error));
 }
 
 }  // namespace

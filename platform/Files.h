@@ -18,6 +18,9 @@ constexpr int FileTooLarge = -2;    // longer than the reader's limit
 // the program has no words of its own for. Callers translate it as a message key.
 std::string FileErrorText(int error);
 
+// "Cannot read file "<path>": <reason>" for an error code, translated whole as the message keys.
+std::string ReadFailureText(const std::string& path, int error);
+
 // Opens path for reading when it is a regular file (links followed); a FIFO is looked at without
 // waiting for a writer. Returns the descriptor (close it), or -1 with error set.
 int OpenRegularFile(const std::string& path, int& error);

@@ -218,6 +218,22 @@ std::string Translate(const std::string& text, const std::string& domain) {
     }
 }
 
+std::string TranslateFilled(const std::string& key, std::initializer_list<std::string> values,
+                            const std::string& domain) {
+    const std::string pattern = Translate(key, domain);
+    std::string result;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && next != values.end()) {
+            result += *next++;
+            ++i;
+        } else {
+            result += pattern[i];
+        }
+    }
+    return result;
+}
+
 void SetLocaleFolder(const std::string& folder) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);

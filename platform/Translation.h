@@ -5,6 +5,7 @@
 // Layout: <locale folder>/<code>/LC_MESSAGES/<domain>.mo, one folder per language code
 // (de, ru, pt_BR). The keys are the English texts; text domains are "default" and "languages".
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,11 @@ namespace platform {
 
 // The translation of text in the text domain, or text itself when there is none. Never throws.
 std::string Translate(const std::string& text, const std::string& domain = "default");
+
+// The translation of a message whose "%s" placeholders are then filled in order with values: the
+// key stays one sentence whatever the values. Placeholders beyond the values stay as they are.
+std::string TranslateFilled(const std::string& key, std::initializer_list<std::string> values,
+                            const std::string& domain = "default");
 
 // Where the catalogues lie; the default is ProgramFolder() + "locale". Setting it reloads the
 // catalogues of the current language.

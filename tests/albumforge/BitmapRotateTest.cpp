@@ -187,7 +187,7 @@ TEST(RotateBitmap, EmptyPictureShowsOneMessageAndStaysEmpty)
             EXPECT_EQ(picture.Height(), 0);
             EXPECT_EQ(picture.Format(), c.format);
             ASSERT_EQ(recorder.Boxes.size(), 1u);
-            EXPECT_EQ(recorder.Boxes[0].text, "Source plane out of bitmap bounds");
+            EXPECT_EQ(recorder.Boxes[0].text, "Исходная плоскость выходит за границы изображения");
             EXPECT_EQ(recorder.Boxes[0].caption, albumforge::MsgCaption);
             EXPECT_EQ(recorder.Boxes[0].icon, platform::MessageIcon::Error);
             EXPECT_EQ(recorder.Beeps, 0);
@@ -230,13 +230,13 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
         s.TargetPlane.P2 = {-2, 0};
     };
     const Case cases[] = {
-        {"no bitmaps", [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap&) { quarterTurn(s); }, "No source bitmap"},
+        {"no bitmaps", [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap&) { quarterTurn(s); }, "Нет исходного изображения"},
         {"no target, 32-bit source",
          [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap& wide) { quarterTurn(s); s.Source = &wide; },
-         "No target bitmap"},
+         "Нет целевого изображения"},
         {"same 32-bit bitmap twice",
          [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap& wide) { quarterTurn(s); s.Source = s.Target = &wide; },
-         "Source and Target bitmaps cannot be the same"},
+         "Исходное и целевое изображения должны быть разными"},
         {"32-bit target, skewed source plane",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap&, Bitmap& wide) {
              quarterTurn(s);
@@ -244,10 +244,10 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
              s.Target = &wide;
              s.SourcePlane.P1.y = 1;
          },
-         "Both bitmaps must be 24bit"},
+         "Оба изображения должны быть 24-битными"},
         {"32-bit source",
          [&](TStretchBitmap& s, Bitmap&, Bitmap& target, Bitmap& wide) { quarterTurn(s); s.Source = &wide; s.Target = &target; },
-         "Both bitmaps must be 24bit"},
+         "Оба изображения должны быть 24-битными"},
         {"source plane skewed though marked oblique, and outside",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap& target, Bitmap&) {
              quarterTurn(s);
@@ -256,7 +256,7 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
              s.SourcePlane.Oblique = true;
              s.SourcePlane.P1 = {40, 1};
          },
-         "Othogonal plane not properly set"},
+         "Ортогональная плоскость задана неверно"},
         {"source y edge not vertical",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap& target, Bitmap&) {
              quarterTurn(s);
@@ -264,7 +264,7 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
              s.Target = &target;
              s.SourcePlane.P2.x = 1;
          },
-         "Othogonal plane not properly set"},
+         "Ортогональная плоскость задана неверно"},
         {"corner P1 one past the right edge",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap& target, Bitmap&) {
              quarterTurn(s);
@@ -272,7 +272,7 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
              s.Target = &target;
              s.SourcePlane.P1.x = 4;
          },
-         "Source plane out of bitmap bounds"},
+         "Исходная плоскость выходит за границы изображения"},
         {"corner P2 one past the bottom edge",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap& target, Bitmap&) {
              quarterTurn(s);
@@ -280,7 +280,7 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
              s.Target = &target;
              s.SourcePlane.P2.y = 3;
          },
-         "Source plane out of bitmap bounds"},
+         "Исходная плоскость выходит за границы изображения"},
         {"corner P0 left of the bitmap",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap& target, Bitmap&) {
              quarterTurn(s);
@@ -288,7 +288,7 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
              s.Target = &target;
              s.SourcePlane.P0.x = s.SourcePlane.P2.x = -1;
          },
-         "Source plane out of bitmap bounds"},
+         "Исходная плоскость выходит за границы изображения"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -197,7 +197,7 @@ TEST(BuildPipeline, ALoadingErrorNamesThePictureAndKeepsItsKind)
                                             observer);
             ADD_FAILURE() << "a cut JPEG was built";
         } catch (const platform::EInvalidGraphic& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "cut.jpg" + "\": Invalid JPEG", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "cut.jpg" + "\": Неверный файл JPEG", 0), 0u) << e.what();
         }
         try {
             albumforge::BuildListCollection(folder.Path(), "album", {{folder / "pipe.png", -1, "pipe"}}, "", options,

@@ -135,7 +135,7 @@ TEST(Fitting, AnEmptyPictureInLandscapeStaysEmpty)
     FitToScreen(picture, Orientation::Landscape);
     EXPECT_EQ(picture.Width(), 0);
     EXPECT_EQ(picture.Height(), 0);
-    EXPECT_EQ(recorder.Texts, std::vector<std::string>{"Source plane out of bitmap bounds"});
+    EXPECT_EQ(recorder.Texts, std::vector<std::string>{"Исходная плоскость выходит за границы изображения"});
 }
 
 TEST(Fitting, ResizeBitmapResults)

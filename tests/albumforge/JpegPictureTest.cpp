@@ -197,7 +197,7 @@ TEST(JpegPicture, UnreadableDataIsAClearError)
             LoadJpeg(bitmap, reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
             ADD_FAILURE() << "no error";
         } catch (const EInvalidGraphic& e) {
-            EXPECT_THAT(e.what(), testing::StartsWith("Invalid JPEG: "));
+            EXPECT_THAT(e.what(), testing::StartsWith("Неверный файл JPEG: "));
             EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
         }
     }

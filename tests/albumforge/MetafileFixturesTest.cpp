@@ -93,7 +93,7 @@ TEST(MetafileFixtures, FileThatMakesTheLibraryFaultIsALoadingError)
         albumforge::LoadMetafileFile(bitmap, Fixture("tiger-libreoffice-first64.wmf"));
         FAIL() << "no error";
     } catch (const platform::EInvalidGraphic& e) {
-        EXPECT_THAT(e.what(), testing::StartsWith("Invalid WMF: the metafile library failed on it ("));
+        EXPECT_THAT(e.what(), testing::StartsWith("Неверный метафайл WMF: библиотека метафайлов аварийно завершилась на нём ("));
     }
     // The next picture loads as before.
     EXPECT_EQ(LoadFixture("corners-inkscape.wmf").Width(), 120);

@@ -161,21 +161,21 @@ TEST(MetafilePicture, UnreadableDataIsAClearError)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"empty", "", "Invalid WMF: "},
-        {"EMF cut in the header", emf.substr(0, 60), "Invalid EMF: "},
-        {"EMF without its end record", emf.substr(0, emf.size() - 20), "Invalid EMF: "},
-        {"EMF cut in a record", emf.substr(0, emf.size() - 10), "Invalid EMF: "},
-        {"EMF record size", emfBadRecord, "Invalid EMF: "},
-        {"EMF record past the end", emfHugeRecord, "Invalid EMF: "},
-        {"EMF without a device size", emfNoDevice, "Invalid EMF: "},
-        {"WMF cut in the placeable header", wmf.substr(0, 10), "Invalid WMF: "},
-        {"WMF without its end record", wmf.substr(0, wmf.size() - 6), "Invalid WMF: "},
-        {"WMF cut in a record", wmf.substr(0, wmf.size() - 9), "Invalid WMF: "},
-        {"WMF checksum", wmfBadChecksum, "Invalid WMF: "},
-        {"WMF 0 units an inch", wmfZeroInch, "Invalid WMF: "},
-        {"WMF record of 0 words", wmfZeroRecord, "Invalid WMF: "},
-        {"WMF largest record past the end", wmfLargestRecordPastTheEnd, "Invalid WMF: the header claims a record"},
-        {"no metafile", std::string(40, 'x'), "Invalid WMF: "},
+        {"empty", "", "Неверный метафайл WMF: "},
+        {"EMF cut in the header", emf.substr(0, 60), "Неверный метафайл EMF: "},
+        {"EMF without its end record", emf.substr(0, emf.size() - 20), "Неверный метафайл EMF: "},
+        {"EMF cut in a record", emf.substr(0, emf.size() - 10), "Неверный метафайл EMF: "},
+        {"EMF record size", emfBadRecord, "Неверный метафайл EMF: "},
+        {"EMF record past the end", emfHugeRecord, "Неверный метафайл EMF: "},
+        {"EMF without a device size", emfNoDevice, "Неверный метафайл EMF: "},
+        {"WMF cut in the placeable header", wmf.substr(0, 10), "Неверный метафайл WMF: "},
+        {"WMF without its end record", wmf.substr(0, wmf.size() - 6), "Неверный метафайл WMF: "},
+        {"WMF cut in a record", wmf.substr(0, wmf.size() - 9), "Неверный метафайл WMF: "},
+        {"WMF checksum", wmfBadChecksum, "Неверный метафайл WMF: "},
+        {"WMF 0 units an inch", wmfZeroInch, "Неверный метафайл WMF: "},
+        {"WMF record of 0 words", wmfZeroRecord, "Неверный метафайл WMF: "},
+        {"WMF largest record past the end", wmfLargestRecordPastTheEnd, "Неверный метафайл WMF: заголовок указывает запись"},
+        {"no metafile", std::string(40, 'x'), "Неверный метафайл WMF: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,9 +202,9 @@ TEST(MetafilePicture, HelperThatFailsIsALoadingError)
         std::string helper;
         const char* message;
     } cases[] = {
-        {"hangs", hanging, "Invalid EMF: drawing it took longer than 0.5 s"},
-        {"ends without an answer", silent, "Invalid EMF: the metafile helper ended with exit code 7"},
-        {"is missing", folder.File("missing"), "Invalid EMF: the metafile helper "},
+        {"hangs", hanging, "Неверный метафайл EMF: рисование заняло больше 0.5 с"},
+        {"ends without an answer", silent, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
+        {"is missing", folder.File("missing"), "Неверный метафайл EMF: не запускается вспомогательная программа метафайлов "},
     };
     const std::string emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red);
     for (const Case& c : cases) {

@@ -192,7 +192,7 @@ TEST(PngPicture, UnreadableDataIsAClearError)
             Load(c.bytes);
             ADD_FAILURE() << "no error";
         } catch (const EInvalidGraphic& e) {
-            EXPECT_THAT(e.what(), testing::StartsWith("Invalid PNG: "));
+            EXPECT_THAT(e.what(), testing::StartsWith("Неверный файл PNG: "));
         }
     }
 }

@@ -566,7 +566,7 @@ TEST_F(BuildRun, ALoadingErrorNamesThePicture)
     form.edColName->setText("album");
     Go();
     ASSERT_EQ(Messages.Shown.size(), 1u);
-    EXPECT_EQ(Messages.Shown[0].Text.rfind("\"" + cut + "\": Invalid JPEG", 0), 0u) << Messages.Shown[0].Text;
+    EXPECT_EQ(Messages.Shown[0].Text.rfind("\"" + cut + "\": Неверный файл JPEG", 0), 0u) << Messages.Shown[0].Text;
 }
 
 // Cancel pressed while the last picture is in work finds no cancel point after it: the collection

@@ -1,0 +1,82 @@
+// Albumforge speaks Russian: a picture that cannot be loaded is reported in Russian, whether the
+// loader's own reader or the platform library (files, bitmaps) finds the fault.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "albumforge/BuildCollection.h"
+#include "platform/Exception.h"
+#include "platform/Translation.h"
+#include "support/PictureFixtures.h"
+#include "support/ScratchFolder.h"
+
+namespace {
+
+using testsupport::ScratchFolder;
+
+// The program's choice at start; the language the test process had comes back afterwards.
+class LoaderErrorLanguage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previous_ = platform::CurrentLanguage();
+        platform::UseLanguage("ru");
+    }
+    void TearDown() override { platform::UseLanguage(previous_); }
+
+private:
+    std::string previous_;
+};
+
+std::string SmallJpeg()
+{
+    fixtures::JpegImage image;
+    image.width = 16;
+    image.height = 16;
+    image.pixels.assign(16 * 16 * 3, 0x80);
+    return fixtures::WriteJpeg(image);
+}
+
+}  // namespace
+
+TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
+{
+    ScratchFolder folder("loader-language");
+    const std::string jpeg = SmallJpeg();
+    fixtures::WriteFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    fixtures::WriteFile(folder / "text.png", "this is not a picture at all");
+    fixtures::WriteFile(folder / "noise.wmf", std::string(40, 'x'));
+    fixtures::WriteFile(folder / "cut.bmp", "BM\x10");
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        const char* file;
+        std::string russian;  // a part of the message that only the Russian text holds
+    };
+    const Case cases[] = {
+        {"cut JPEG", "cut.jpg", ": Неверный файл JPEG: "},
+        {"text named .png", "text.png", ": Неверный файл PNG: это не файл PNG"},
+        {"noise named .wmf", "noise.wmf", ": Неверный метафайл WMF: нет заголовка метафайла"},
+        {"FIFO named .png", "pipe.png", "Не удалось прочитать файл \"" + folder / "pipe.png" + "\": это не обычный файл"},
+        {"BMP cut in its file header", "cut.bmp", ": Неверный файл BMP: заголовок файла обрезан"},
+        {"missing BMP", "missing.bmp", "Не удалось открыть файл " + folder / "missing.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        albumforge::BuildObserver observer;
+        std::string message;
+        try {
+            albumforge::BuildListCollection(folder.Path(), "album", {{folder / c.file, -1, c.file}}, "", {},
+                                            observer);
+        } catch (const platform::Exception& e) {
+            message = e.what();
+        }
+        EXPECT_THAT(message, testing::HasSubstr(c.russian));
+        for (const char* english : {"Invalid", "Cannot", "Unable", "not a ", "truncated", "too large"})
+            EXPECT_THAT(message, testing::Not(testing::HasSubstr(english)));
+    }
+}
