@@ -12,6 +12,7 @@
 #include <QRadioButton>
 
 #include "AlbumforgeTestSupport.h"
+#include "albumforge/BDialog.h"
 
 namespace {
 
