@@ -15,7 +15,7 @@
 #include <QWidget>
 #include <exception>
 
-#include "albumforge/View.h"
+#include "albumforge/QtPicture.h"
 #include "platform/Bitmap.h"
 #include "platform/PictureFormats.h"
 

@@ -11,9 +11,9 @@
 #include <QRadioButton>
 
 #include "albumforge/BuildCollection.h"
+#include "albumforge/CurrentCollection.h"
 #include "albumforge/Fb2Book.h"
 #include "albumforge/Main.h"
-#include "albumforge/View.h"
 
 namespace albumforge {
 namespace {

@@ -13,6 +13,7 @@
 
 #include "AlbumforgeTestSupport.h"
 #include "albumforge/BDialog.h"
+#include "albumforge/CurrentCollection.h"
 
 namespace {
 
