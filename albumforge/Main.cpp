@@ -27,9 +27,9 @@
 #include <filesystem>
 
 #include "albumforge/BDialog.h"
-#include "albumforge/BitmapRotate.h"
 #include "albumforge/CollectionFile.h"
 #include "albumforge/CurrentCollection.h"
+#include "albumforge/MsgCaption.h"
 #include "albumforge/View.h"
 #include "albumforge/WindowFont.h"
 #include "platform/Exception.h"
