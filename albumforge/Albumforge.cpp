@@ -2,9 +2,9 @@
 #include <QApplication>
 #include <memory>
 
-#include "albumforge/BitmapRotate.h"
 #include "albumforge/GIFImg.h"
 #include "albumforge/Main.h"
+#include "albumforge/MsgCaption.h"
 #include "albumforge/PictureLoading.h"
 #include "albumforge/View.h"
 #include "platform/QtCatalogue.h"

@@ -3,10 +3,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <exception>
+
+#include "albumforge/QtPicture.h"
+#include "platform/Bitmap.h"
+#include "platform/PictureFormats.h"
 
 namespace albumforge {
 namespace {
@@ -16,6 +27,13 @@ std::string openFileBuffer;
 
 // The folder browser preselects this while it runs.
 std::string browseStartDir;
+
+// The open-picture dialog's filter and the side of its square preview.
+const char* const PictureFilter =
+    "All (*.jpg;*.jpeg;*.bmp;*.gif;*.png;*.emf;*.wmf)|*.jpg;*.jpeg;*.bmp;*.gif;*.png;*.emf;*.wmf|"
+    "JPEG Image File (*.jpg; *.jpeg)|*.jpg; *.jpeg|PNG Image File (*.png)|*.png|GIF Image File (*.gif)|*.gif|"
+    "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+constexpr int PreviewSide = 160;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -170,6 +188,90 @@ bool OpenFileDialog(const std::string& title, const std::string& initialDir, con
     fileName = dialog.selectedFiles().first().toStdString();
     openFileBuffer = fileName;
     return true;
+}
+
+// ---- The open-picture dialog ----
+
+TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent, "Выберите графическими файл...")
+{
+    setObjectName("OD");
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::HideNameFilterDetails);
+    setFileMode(QFileDialog::ExistingFile);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    setNameFilters(QtNameFilters(MakeDialogFilter(PictureFilter)));
+
+    auto* pane = new QWidget(this);
+    pane->setObjectName("PreviewPane");
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(4, 0, 0, 0);
+    PreviewSize = new QLabel(pane);
+    PreviewSize->setObjectName("PreviewSize");
+    PreviewImage = new QLabel(pane);
+    PreviewImage->setObjectName("PreviewImage");
+    PreviewImage->setFixedSize(PreviewSide, PreviewSide);
+    PreviewImage->setAlignment(Qt::AlignCenter);
+    PreviewImage->setFrameShape(QFrame::StyledPanel);
+    column->addWidget(PreviewSize);
+    column->addWidget(PreviewImage);
+    column->addStretch(1);
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    connect(this, &QFileDialog::currentChanged, this, [this](const QString& path) { ShowPreview(path); });
+    ShowPreview(QString());
+}
+
+bool TOpenPictureDialog::Execute(std::string& fileName)
+{
+    if (!LastFile.isEmpty()) {
+        setDirectory(QFileInfo(LastFile).absolutePath());
+        selectFile(QFileInfo(LastFile).fileName());
+    }
+    CenterWhenShown(this);
+    if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) {
+        fileName.clear();
+        return false;
+    }
+    LastFile = selectedFiles().first();
+    fileName = LastFile.toStdString();
+    return true;
+}
+
+void TOpenPictureDialog::showEvent(QShowEvent* event)
+{
+    QFileDialog::showEvent(event);
+    // The name offered stands selected, so that typing replaces it.
+    if (auto* name = findChild<QLineEdit*>("fileNameEdit"))
+        QTimer::singleShot(0, name, [name] { name->selectAll(); });
+}
+
+void TOpenPictureDialog::ShowPreview(const QString& path)
+{
+    PreviewImage->setPixmap(QPixmap());
+    PreviewImage->setText("(нет)");  // the class library's "(None)", in the program's language
+    PreviewSize->setText(QString());
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    const platform::PictureFormat* format = platform::FindPictureFormat(path.toStdString());
+    if (!format || !format->Load)
+        return;
+    platform::Bitmap picture;
+    try {
+        format->Load(picture, path.toStdString());
+    } catch (const std::exception&) {
+        // A file its format cannot read shows no preview; choosing it reports the error later.
+        return;
+    }
+    PreviewSize->setText(QString("(%1 x %2)").arg(picture.Width()).arg(picture.Height()));
+    const QImage image = BitmapToImage(picture);
+    if (image.isNull())
+        return;
+    QImage shown = image;
+    if (image.width() > PreviewSide - 4 || image.height() > PreviewSide - 4)
+        shown = image.scaled(PreviewSide - 4, PreviewSide - 4, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    PreviewImage->setText(QString());
+    PreviewImage->setPixmap(QPixmap::fromImage(shown));
 }
 
 }  // namespace albumforge

@@ -1,13 +1,18 @@
 #pragma once
 // The folder browser and the open-file dialog of the collection maker's main window: Qt's file
-// dialogs, shown without an owner and centred on the screen.
+// dialogs, shown without an owner and centred on the screen; and the main window's own
+// open-picture dialog with its preview.
 //
 // The open-file dialog remembers the last file chosen (by any caller) and offers it again as the
 // initial file name of the next one.
+#include <QFileDialog>
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <string>
 
+class QLabel;
+class QShowEvent;
 class QWidget;
 
 namespace albumforge {
@@ -38,5 +43,25 @@ const std::string& LastOpenedFile();
 void CenterOnScreen(QWidget* window);
 // Centres the window now and again each time it is shown, when its frame is known.
 void CenterWhenShown(QWidget* window);
+
+// The open-picture dialog OD: one existing picture, with a preview of the selected file drawn
+// through the picture registry.
+class TOpenPictureDialog : public QFileDialog {
+public:
+    explicit TOpenPictureDialog(QWidget* parent);
+    // Shows the dialog, centred, in the folder of the file chosen last with its name offered again;
+    // true and the chosen path when a file was chosen.
+    bool Execute(std::string& fileName);
+    // Shows the picture of path in the preview pane (nothing for a file no format can read).
+    void ShowPreview(const QString& path);
+    QLabel* PreviewImage = nullptr;
+    QLabel* PreviewSize = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString LastFile;
+};
 
 }  // namespace albumforge

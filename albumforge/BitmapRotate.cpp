@@ -8,26 +8,14 @@
 #include <initializer_list>
 #include <numbers>
 
+#include "albumforge/MsgCaption.h"
 #include "albumforge/QuarterTurn.h"
 #include "platform/Exception.h"
 #include "platform/MessageSink.h"
-#include "platform/Process.h"
 
 namespace albumforge {
 
 namespace {
-
-std::string ProgramTitle()
-{
-    std::string name = platform::ProgramFileName();
-    const auto slash = name.rfind('/');
-    if (slash != std::string::npos)
-        name.erase(0, slash + 1);
-    const auto dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
 
 void ShowError(const std::string& text)
 {
@@ -85,10 +73,6 @@ bool CoversTargetOnce(const TStretchParams& params, const platform::Bitmap& targ
 }
 
 }  // namespace
-
-std::string MsgCaption = ProgramTitle();
-
-void InitMsgCaption() { MsgCaption = ProgramTitle(); }
 
 // ---------------------------------------------------------------------------------------------
 

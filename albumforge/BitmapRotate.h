@@ -8,17 +8,11 @@
 // unit moves of the target point, each with the offset along the matching source edge that it
 // copies from. The walk runs the y table outside and the x table inside.
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
 
 namespace albumforge {
-
-// Caption of this module's message boxes: the program's file name without folder and extension.
-extern std::string MsgCaption;
-// Sets MsgCaption from the running program; called once at start-up.
-void InitMsgCaption();
 
 struct TPoint {
     std::int32_t x = 0;

@@ -8,7 +8,6 @@
 // becomes the page name in the collection. An entry listed from an opened collection stands for
 // one of that collection's pages instead of a picture file.
 #include <QCursor>
-#include <QFileDialog>
 #include <QListWidget>
 #include <QPointer>
 #include <QWidget>
@@ -40,6 +39,7 @@ void SetProgramFolderOverride(const std::string& folder);
 std::string CollectionFolder();
 
 class TMainForm;
+class TOpenPictureDialog;
 
 // The list box LB: a press selects and starts the drag of an entry; drops of the list's own entries
 // reorder it, drops of files from a file manager (text/uri-list) add them.
@@ -67,26 +67,6 @@ protected:
 
 private:
     TMainForm& form_;
-};
-
-// The open-picture dialog OD: one existing picture, with a preview of the selected file drawn
-// through the picture registry.
-class TOpenPictureDialog : public QFileDialog {
-public:
-    explicit TOpenPictureDialog(QWidget* parent);
-    // Shows the dialog, centred, in the folder of the file chosen last with its name offered again;
-    // true and the chosen path when a file was chosen.
-    bool Execute(std::string& fileName);
-    // Shows the picture of path in the preview pane (nothing for a file no format can read).
-    void ShowPreview(const QString& path);
-    QLabel* PreviewImage = nullptr;
-    QLabel* PreviewSize = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    QString LastFile;
 };
 
 class TMainForm : public QWidget {

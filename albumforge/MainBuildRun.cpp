@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "albumforge/BuildCollection.h"
+#include "albumforge/CurrentCollection.h"
 #include "albumforge/Fb2Book.h"
 #include "albumforge/Main.h"
 #include "albumforge/PathNames.h"
-#include "albumforge/View.h"
 
 namespace albumforge {
 namespace {

@@ -12,17 +12,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
 #include "albumforge/BDialog.h"
 #include "albumforge/CollectionFile.h"
+#include "albumforge/CurrentCollection.h"
 #include "albumforge/Dither.h"
+#include "albumforge/QtPicture.h"
+#include "albumforge/WindowFont.h"
 #include "platform/QtMessageSink.h"
 
 namespace albumforge {
 
-std::string ColFileName;
-std::uint8_t ColFormatByte = 1;
 QPointer<TViewForm> ViewForm;
 
 namespace {
@@ -121,31 +121,6 @@ std::string Trimmed(const std::string& text)
 }
 
 }  // namespace
-
-QFont WindowFont()
-{
-    QFont font;
-    font.setFamilies({"MS Sans Serif", "Arial", "Liberation Sans", "Nimbus Sans", "Helvetica"});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    return font;
-}
-
-QImage BitmapToImage(const platform::Bitmap& bitmap)
-{
-    if (bitmap.Empty())
-        return QImage();
-    platform::Bitmap copy(bitmap);
-    copy.SetPixelFormat(platform::PixelFormat::Bits24);
-    QImage image(copy.Width(), copy.Height(), QImage::Format_BGR888);
-    if (image.isNull())
-        return QImage();
-    // Bitmap rows are blue, green, red in memory, as QImage's BGR888 keeps them.
-    const std::size_t rowBytes = 3 * std::size_t(copy.Width());
-    for (int y = 0; y < copy.Height(); ++y)
-        std::memcpy(image.scanLine(y), copy.ScanLine(y), rowBytes);
-    return image;
-}
 
 TViewForm::TViewForm(QWidget* parent) : QDialog(parent)
 {

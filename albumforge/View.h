@@ -4,13 +4,8 @@
 // collection, sets ColStream, ImageCount and CurrentImage, shows the viewer modally and reads
 // CurrentImage back afterwards.
 #include <QDialog>
-#include <QFont>
-#include <QImage>
 #include <QPointer>
 #include <cstdint>
-#include <string>
-
-#include "platform/Bitmap.h"
 
 class QLabel;
 class QScrollArea;
@@ -20,19 +15,6 @@ class QWidget;
 namespace albumforge {
 
 class CollectionReader;
-
-// The current collection file (full path), empty when there is none.
-extern std::string ColFileName;
-// Byte 0 of the next collection written: 1 at start, then byte 0 of the collection last opened
-// or viewed.
-extern std::uint8_t ColFormatByte;
-
-// The windows' font: MS Sans Serif of 11 pixels where it is installed, else the narrowest
-// Arial-like sans serif at hand, so that the captions fit the controls sized for it.
-QFont WindowFont();
-
-// The picture as a Qt image (24 bits), for showing bitmaps in windows.
-QImage BitmapToImage(const platform::Bitmap& bitmap);
 
 class TViewForm : public QDialog {
 public:

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "albumforge/BitmapRotate.h"
 #include "albumforge/GIFImg.h"
 #include "albumforge/Main.h"
+#include "albumforge/MsgCaption.h"
 #include "albumforge/PictureLoading.h"
 #include "platform/MessageSink.h"
 

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PixelMemory.h"
+
 namespace platform {
 
 enum class PixelFormat { Bits1, Bits4, Bits8, Bits24, Bits32 };
@@ -61,34 +63,6 @@ constexpr int MaxBitmapSide = 65535;
 constexpr std::size_t MaxImageBytes = std::size_t(1) << 30;
 
 class Bitmap;
-
-// Pixel memory of a bitmap. A photograph's buffer is tens of megabytes touched once; in small pages
-// the first touch costs more than decoding the picture, so large buffers are mapped as huge pages
-// of their own. FreePixelMemory takes the size that was allocated. The last large buffer freed stays
-// mapped for the next request of its size, so new memory may hold old bytes;
-// ReleaseSparePixelMemory unmaps it when a run is over.
-void* AllocatePixelMemory(std::size_t bytes);
-void FreePixelMemory(void* memory, std::size_t bytes) noexcept;
-void ReleaseSparePixelMemory() noexcept;
-
-template <class T>
-struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() = default;
-    template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
-    // A buffer sized without a value is left unset: its owner writes every byte once, rather than
-    // zeroing tens of megabytes first.
-    template <class U>
-    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
-    template <class U>
-    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
-};
-using PixelBuffer = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 
 // The drawing surface of a bitmap: brush colour, filling and drawing other bitmaps.
 class Canvas {
@@ -183,7 +157,7 @@ private:
     PixelFormat format_ = PixelFormat::Bits24;
     int rowBytes_ = 0;
     Palette palette_;
-    PixelBuffer pixels_;
+    PixelBuffer pixels_;  // large buffers by the policy of PixelMemory.h
     Canvas canvas_{*this};
 };
 

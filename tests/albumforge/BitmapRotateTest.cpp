@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "albumforge/MsgCaption.h"
 #include "platform/MessageSink.h"
 
 using albumforge::RotateBitmap;
@@ -192,14 +193,6 @@ TEST(RotateBitmap, EmptyPictureShowsOneMessageAndStaysEmpty)
             EXPECT_EQ(recorder.Boxes[0].icon, platform::MessageIcon::Error);
             EXPECT_EQ(recorder.Beeps, 0);
         }
-}
-
-TEST(BitmapRotate, MessageCaptionIsTheProgramNameWithoutFolderOrExtension)
-{
-    EXPECT_EQ(albumforge::MsgCaption, "test_albumforge");
-    albumforge::MsgCaption = "changed";
-    albumforge::InitMsgCaption();
-    EXPECT_EQ(albumforge::MsgCaption, "test_albumforge");
 }
 
 TEST(TStretchBitmap, CreateSetsThePlanesAndDefaults)

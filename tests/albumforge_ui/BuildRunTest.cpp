@@ -12,6 +12,7 @@
 
 #include "AlbumforgeTestSupport.h"
 #include "albumforge/CollectionFile.h"
+#include "albumforge/CurrentCollection.h"
 
 namespace {
 

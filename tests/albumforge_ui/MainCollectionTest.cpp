@@ -6,6 +6,7 @@
 #include <QToolButton>
 
 #include "AlbumforgeTestSupport.h"
+#include "albumforge/CurrentCollection.h"
 #include "platform/CodePage.h"
 
 namespace {

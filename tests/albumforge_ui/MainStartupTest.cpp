@@ -12,6 +12,8 @@
 #include <QRadioButton>
 
 #include "AlbumforgeTestSupport.h"
+#include "albumforge/BDialog.h"
+#include "albumforge/CurrentCollection.h"
 
 namespace {
 

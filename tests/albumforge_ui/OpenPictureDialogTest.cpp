@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "AlbumforgeTestSupport.h"
+#include "albumforge/BDialog.h"
 #include "platform/QtCatalogue.h"
 
 namespace {
