@@ -278,8 +278,9 @@ TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
         EXPECT_LE(counting.mostRunning, c.mostRunning);
         // Held and in flight: within the budget, plus the one picture that is larger than it.
         EXPECT_LE(decoded.PeakHeldBytes(), std::max<std::size_t>(c.budget, 4000000) + 4000000);
-        if (c.budget < 4000000)
+        if (c.budget < 4000000) {
             EXPECT_LE(decoded.PeakHeldBytes(), 4000000u + 2 * 10000) << "nothing joins a picture over the budget";
+        }
     }
 }
 
