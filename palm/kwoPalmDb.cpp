@@ -25,21 +25,6 @@ constexpr double kMaxDateTime = 2958466;  // 10000-01-01: the class library deco
 constexpr std::int64_t kMsecsPerDay = 86400000;
 constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;  // offsets are 32 bits
 
-// The message's "%s" placeholders filled in order.
-std::string Format(const std::string& pattern, std::initializer_list<std::string> arguments) {
-    std::string result;
-    auto next = arguments.begin();
-    for (size_t i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && next != arguments.end()) {
-            result += *next++;
-            ++i;
-        } else {
-            result += pattern[i];
-        }
-    }
-    return result;
-}
-
 std::string Resource(const char* text) { return platform::Translate(text, "default"); }
 
 void PutWord(std::uint8_t* at, std::uint16_t value) {
@@ -88,11 +73,11 @@ DecodedDateTime Decode(TDateTime x) {
 }
 
 [[noreturn]] void RaiseDateOutOfRange(TDateTime x) {
-    throw EPDBError(Format(Resource("The specified date \"%s\" is outside the valid date range"), {DateTimeToText(x)}));
+    throw EPDBError(platform::TranslateFilled("The specified date \"%s\" is outside the valid date range", {DateTimeToText(x)}));
 }
 
 [[noreturn]] void RaiseUnreadable(const std::string& path, const char* reason) {
-    throw EPDBError(Format(Resource("Cannot read the PDB file \"%s\": %s"), {path, Resource(reason)}));
+    throw EPDBError(platform::TranslateFilled("Cannot read the PDB file \"%s\": %s", {path, Resource(reason)}));
 }
 
 // Closes the file on every way out.
@@ -218,16 +203,16 @@ TkwoPalmDbFile::~TkwoPalmDbFile() {
 }
 
 void TkwoPalmDbFile::SetRecordCount(std::int32_t count) {
-    if (count < 0) throw platform::Exception(Format(Resource("List count out of bounds (%s)"), {std::to_string(count)}));
+    if (count < 0) throw platform::Exception(platform::TranslateFilled("List count out of bounds (%s)", {std::to_string(count)}));
     Records.resize(static_cast<size_t>(count));  // new entries: no data, attributes 0, id 0
 }
 
 void TkwoPalmDbFile::SetRecord(std::int32_t index, std::uint8_t attributes, std::uint32_t uniqueID,
                                std::int8_t category, const void* data, std::int32_t size) {
     if (index < 0 || index >= RecordCount())
-        throw platform::Exception(Format(Resource("List index out of bounds (%s)"), {std::to_string(index)}));
+        throw platform::Exception(platform::TranslateFilled("List index out of bounds (%s)", {std::to_string(index)}));
     if (size < 0 || (size > 0 && data == nullptr))
-        throw platform::Exception(Format(Resource("Invalid record size (%s)"), {std::to_string(size)}));
+        throw platform::Exception(platform::TranslateFilled("Invalid record size (%s)", {std::to_string(size)}));
     std::unique_ptr<std::uint8_t[]> copy;
     if (size > 0) {
         copy = std::make_unique<std::uint8_t[]>(static_cast<size_t>(size));
@@ -250,7 +235,7 @@ void TkwoPalmDbFile::Commit() {
 std::vector<std::uint8_t> TkwoPalmDbFile::Head() const {
     const std::int32_t n = RecordCount();
     if (n > PdbMaxRecords)
-        throw EPDBError(Format(Resource("A PDB file holds at most 65535 records, not %s"), {std::to_string(n)}));
+        throw EPDBError(platform::TranslateFilled("A PDB file holds at most 65535 records, not %s", {std::to_string(n)}));
 
     TPdbHeader header;
     header.Name = Name;
@@ -317,7 +302,7 @@ void TkwoPalmDbFile::WriteToFile() {
     platform::FileReplacement file(FileName);
     if (const int error = file.Open(); error != 0)
         throw platform::EFileError(
-            Format(Resource("Cannot create file \"%s\": %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
+            platform::TranslateFilled("Cannot create file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
     file.Write(head.data(), head.size());
     auto put = [&](const std::uint8_t* bytes, std::int32_t size) {
         if (size > 0) file.Write(bytes, static_cast<size_t>(size));
@@ -329,7 +314,7 @@ void TkwoPalmDbFile::WriteToFile() {
     // A write that fails leaves the file that was there before, whole.
     if (const int error = file.Commit(); error != 0)
         throw platform::EFileError(
-            Format(Resource("Cannot write file \"%s\": %s"), {FileName, Resource(platform::FileErrorText(error).c_str())}));
+            platform::TranslateFilled("Cannot write file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
     writtenDigest_ = Digest(head);
     written_ = true;
 }
