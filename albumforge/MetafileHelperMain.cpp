@@ -15,16 +15,18 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool AddressSanitizer = true;
+// The sanitizers reserve terabytes of address space for their shadow memory: under them the
+// helper runs without a bound on its address space.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool Sanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool AddressSanitizer = true;
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool Sanitized = true;
 #else
-constexpr bool AddressSanitizer = false;
+constexpr bool Sanitized = false;
 #endif
 #else
-constexpr bool AddressSanitizer = false;
+constexpr bool Sanitized = false;
 #endif
 
 void Limit(int resource, rlim_t value)
@@ -59,9 +61,8 @@ void Put32(std::uint8_t* p, std::uint32_t value)
 int main()
 {
     // A library that allocates without bound gets an error, not the machine's memory; a fault
-    // leaves no core file. The address sanitizer reserves terabytes of shadow and cannot run
-    // under an address-space limit.
-    if (!AddressSanitizer)
+    // leaves no core file.
+    if (!Sanitized)
         Limit(RLIMIT_AS, albumforge::MetafileHelperMemory);
     Limit(RLIMIT_CORE, 0);
     Limit(RLIMIT_CPU, rlim_t(albumforge::MetafileHelperTimeLimit.count() / 1000 + 1));
