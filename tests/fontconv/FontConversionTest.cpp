@@ -243,7 +243,7 @@ TEST_F(ConversionTest, SmoothedDatabaseMatchesTheFontEngine)
     ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
     EXPECT_EQ(dbName, "DejaVu Sans12");
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"DejaVu Sans12.PDB"});
-    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     EXPECT_EQ(host.smoothingCalls, std::vector<bool>{true});
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Processing..."});
 
@@ -833,7 +833,7 @@ TEST_P(CalibrationFailure, ShowsTheMessageAndWritesNothing)
     host.keepSmoothingOn = GetParam().hostKeepsSmoothingOn;
     std::string dbName = "previous";
     EXPECT_FALSE(fontconv::ConvertFont(input, host, dbName));
-    EXPECT_EQ(messages.Texts, std::vector<std::string>{"Can't convert font."});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Can't convert font."});
     EXPECT_EQ(dbName, "previous");
     EXPECT_TRUE(WorkFiles().empty());
     EXPECT_TRUE(host.progressMax.empty());

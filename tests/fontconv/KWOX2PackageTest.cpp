@@ -58,7 +58,7 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     platform::SetMessageSink(nullptr);
     platform::SetCurrentDir(previous);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
     // The folders, suffixes and reader's codes of the eight named charsets, as the handheld's users
     // know them.

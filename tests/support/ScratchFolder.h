@@ -3,8 +3,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +10,7 @@ namespace testsupport {
 
 class ScratchFolder {
 public:
+    // The folder's name starts with prefix, so a left-over folder tells which tests made it.
     explicit ScratchFolder(const std::string& prefix = "scratch")
     {
         std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
@@ -23,6 +22,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder()
     {
+        // A test may have taken the rights away to make a write fail.
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);
@@ -30,22 +30,12 @@ public:
 
     // The folder, ending in "/".
     const std::string& Path() const { return path_; }
+    // The folder without the final "/", as a program shows a folder it was given.
+    std::string Dir() const { return path_.substr(0, path_.size() - 1); }
     std::string operator/(const std::string& name) const { return path_ + name; }
 
 private:
     std::string path_;
 };
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 }  // namespace testsupport
