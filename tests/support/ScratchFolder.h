@@ -10,10 +10,12 @@ namespace testsupport {
 
 class ScratchFolder {
 public:
-    // The folder's name starts with prefix, so a left-over folder tells which tests made it.
-    explicit ScratchFolder(const std::string& prefix = "scratch")
+    // The folder's name starts with prefix, so a left-over folder tells which tests made it; it is
+    // made in parent, the system's temporary folder unless given.
+    explicit ScratchFolder(const std::string& prefix = "scratch", const std::string& parent = "")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        const std::filesystem::path in = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+        std::string pattern = (in / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern + "/";
