@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "albumforge/BitmapRotate.h"
-#include "platform/MessageSink.h"
+#include "support/MessageRecorder.h"
 
 using albumforge::RotateBitmap;
 using albumforge::TStretchBitmap;
@@ -63,23 +63,6 @@ void ExpectSameBytes(const Bitmap& actual, const Bitmap& expected)
         ASSERT_EQ(std::memcmp(actual.ScanLine(y), expected.ScanLine(y), std::size_t(actual.RowBytes())), 0) << "row " << y;
 }
 
-class Silent : public platform::MessageSink {
-public:
-    Silent() { previous_ = platform::SetMessageSink(this); }
-    ~Silent() override { platform::SetMessageSink(previous_); }
-    platform::MessageResult Show(const std::string&, const std::string&, platform::MessageButtons,
-                                 platform::MessageIcon) override
-    {
-        ++Messages;
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override { ++Messages; }
-    int Messages = 0;
-
-private:
-    platform::MessageSink* previous_ = nullptr;
-};
-
 }  // namespace
 
 TEST(RotateCrossCheck, TiledTurnsMatchTheWalkAndThePlainCopy)
@@ -97,7 +80,7 @@ TEST(RotateCrossCheck, TiledTurnsMatchTheWalkAndThePlainCopy)
     for (const auto& [width, height] : sizes)
         for (const auto& turn : turns) {
             SCOPED_TRACE(testing::Message() << width << " x " << height << ", code " << int(turn.code));
-            Silent silent;
+            testsupport::InstalledMessageRecorder silent;
             const Bitmap source = RandomBitmap(width, height, random);
             Bitmap tiled(source);
             {
@@ -114,6 +97,7 @@ TEST(RotateCrossCheck, TiledTurnsMatchTheWalkAndThePlainCopy)
             ASSERT_TRUE(walked);
             ExpectSameBytes(tiled, PlainTurn(source, turn.code));
             ExpectSameBytes(tiled, walk);
-            EXPECT_EQ(silent.Messages, 0);
+            EXPECT_TRUE(silent.Shown.empty());
+            EXPECT_EQ(silent.Beeps, 0);
         }
 }

@@ -10,6 +10,7 @@
 
 #include "albumforge/MsgCaption.h"
 #include "platform/MessageSink.h"
+#include "support/MessageRecorder.h"
 
 using albumforge::RotateBitmap;
 using albumforge::TPoint;
@@ -21,36 +22,7 @@ using platform::PixelFormat;
 
 namespace {
 
-// Records every box with its caption and icon, and the beeps; installed for one test.
-class Recorder : public platform::MessageSink {
-public:
-    struct Box {
-        std::string text, caption;
-        platform::MessageIcon icon;
-    };
-    Recorder() { previous_ = platform::SetMessageSink(this); }
-    ~Recorder() override { platform::SetMessageSink(previous_); }
-    platform::MessageResult Show(const std::string& text, const std::string& caption, platform::MessageButtons,
-                                 platform::MessageIcon icon) override
-    {
-        Boxes.push_back({text, caption, icon});
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override { ++Beeps; }
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const Box& box : Boxes)
-            texts.push_back(box.text);
-        return texts;
-    }
-
-    std::vector<Box> Boxes;
-    int Beeps = 0;
-
-private:
-    platform::MessageSink* previous_ = nullptr;
-};
+using Recorder = testsupport::InstalledMessageRecorder;
 
 // A colour of its own for every pixel of pictures up to 256 x 256.
 Color Marked(int x, int y) { return platform::RgbColor(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * 7 + y * 13 + 1)); }
@@ -110,7 +82,7 @@ TEST(RotateBitmap, EveryCodeMovesEveryPixelAsStated)
                     const TPoint to = turn.place(x, y, size.width, size.height);
                     EXPECT_EQ(picture.Pixel(to.x, to.y), Marked(x, y)) << "source (" << x << ", " << y << ")";
                 }
-            EXPECT_TRUE(recorder.Boxes.empty());
+            EXPECT_TRUE(recorder.Shown.empty());
             EXPECT_EQ(recorder.Beeps, 0);
         }
 }
@@ -187,10 +159,10 @@ TEST(RotateBitmap, EmptyPictureShowsOneMessageAndStaysEmpty)
             EXPECT_EQ(picture.Width(), 0);
             EXPECT_EQ(picture.Height(), 0);
             EXPECT_EQ(picture.Format(), c.format);
-            ASSERT_EQ(recorder.Boxes.size(), 1u);
-            EXPECT_EQ(recorder.Boxes[0].text, "Исходная плоскость выходит за границы изображения");
-            EXPECT_EQ(recorder.Boxes[0].caption, albumforge::MsgCaption);
-            EXPECT_EQ(recorder.Boxes[0].icon, platform::MessageIcon::Error);
+            ASSERT_EQ(recorder.Shown.size(), 1u);
+            EXPECT_EQ(recorder.Shown[0].Text, "Исходная плоскость выходит за границы изображения");
+            EXPECT_EQ(recorder.Shown[0].Caption, albumforge::MsgCaption);
+            EXPECT_EQ(recorder.Shown[0].Icon, platform::MessageIcon::Error);
             EXPECT_EQ(recorder.Beeps, 0);
         }
 }
@@ -294,9 +266,9 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
         c.setUp(stretch, source, target, wide);
         EXPECT_FALSE(stretch.Execute());
         EXPECT_EQ(recorder.Texts(), std::vector<std::string>{c.message});
-        ASSERT_FALSE(recorder.Boxes.empty());
-        EXPECT_EQ(recorder.Boxes[0].caption, albumforge::MsgCaption);
-        EXPECT_EQ(recorder.Boxes[0].icon, platform::MessageIcon::Error);
+        ASSERT_FALSE(recorder.Shown.empty());
+        EXPECT_EQ(recorder.Shown[0].Caption, albumforge::MsgCaption);
+        EXPECT_EQ(recorder.Shown[0].Icon, platform::MessageIcon::Error);
         EXPECT_EQ(recorder.Beeps, 0);
         EXPECT_TRUE(SameBytes(source, sourceBefore));
         EXPECT_TRUE(SameBytes(target, targetBefore));
@@ -319,7 +291,7 @@ TEST(TStretchBitmap, AutoSizeOffClipsToTheTarget)
         stretch.Source = &source;
         stretch.Target = &target;
         EXPECT_TRUE(stretch.Rotate(270.0f));
-        EXPECT_TRUE(recorder.Boxes.empty());
+        EXPECT_TRUE(recorder.Shown.empty());
         EXPECT_EQ(recorder.Beeps, 0);
         ASSERT_EQ(target.Width(), 2);
         ASSERT_EQ(target.Height(), 4);
@@ -358,7 +330,7 @@ TEST(TStretchBitmap, FortyFiveDegreesLeavesNoHoleAndBackColourCorners)
         stretch.Source = &source;
         stretch.Target = &target;
         ASSERT_TRUE(stretch.Rotate(45.0f));
-        EXPECT_TRUE(recorder.Boxes.empty());
+        EXPECT_TRUE(recorder.Shown.empty());
         const int w = target.Width(), h = target.Height();
         for (const TPoint corner : {TPoint{0, 0}, TPoint{w - 1, 0}, TPoint{0, h - 1}, TPoint{w - 1, h - 1}})
             EXPECT_EQ(target.Pixel(corner.x, corner.y), platform::ColorWhite);
@@ -500,7 +472,7 @@ TEST(TStretchBitmap, AWalkOutsideTheSourceBeepsAndNamesWhereItFailed)
     TStretchBitmap stretch;
     EXPECT_FALSE(stretch.StretchPlane(source, target, params));
     EXPECT_EQ(recorder.Beeps, 1);
-    EXPECT_TRUE(recorder.Boxes.empty());
+    EXPECT_TRUE(recorder.Shown.empty());
     EXPECT_EQ(stretch.FaultX, 3);
     EXPECT_EQ(stretch.FaultY, 0);
     for (int x = 0; x < 3; ++x)
@@ -533,7 +505,7 @@ TEST(TStretchBitmap, EdgesThatCannotBeSpreadFailWithoutReadingBesideTheSource)
         stretch.SourcePlane = {false, c.s0, c.s1, c.s2};
         stretch.TargetPlane = {true, c.t0, c.t1, c.t2};
         EXPECT_FALSE(stretch.Execute());
-        EXPECT_TRUE(recorder.Boxes.empty());
+        EXPECT_TRUE(recorder.Shown.empty());
         EXPECT_EQ(recorder.Beeps, 1);
         EXPECT_EQ(stretch.FaultX, c.faultX);
         EXPECT_EQ(stretch.FaultY, c.faultY);

@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "support/CollectionBytes.h"
 #include "support/PictureFixtures.h"
+#include "support/WholeFile.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -87,13 +88,13 @@ struct MixedList {
         Write("f.wmf", fixtures::WriteWmfRectangle(40, 30, 96, 0, 0, {4, 4, 30, 20}, 0xFF0000));
         Write("g.txt", "not a picture");
         Write("h.jpg", GrowingJpeg(700, 1200));
-        fixtures::WriteFile(folder / "pages.bi8",
+        testsupport::WriteWholeFile(folder / "pages.bi8",
                             testsupport::CollectionBytes(1, 1, {{"kept", testsupport::PackedBlock(3, 2, {0, 1, 2, 3, 2, 1})}}));
         Sources.push_back({"", 0, "kept page"});
     }
     void Write(const std::string& name, const std::string& bytes)
     {
-        fixtures::WriteFile(folder_ / name, bytes);
+        testsupport::WriteWholeFile(folder_ / name, bytes);
         Add(name);
     }
     void Add(const std::string& name) { Sources.push_back({folder_ / name, -1, name.substr(0, name.find('.'))}); }
@@ -101,7 +102,7 @@ struct MixedList {
     void Break(std::size_t index)
     {
         const std::string bytes = GrowingJpeg(64, 64);
-        fixtures::WriteFile(folder_ / "broken.jpg", bytes.substr(0, bytes.size() / 2));
+        testsupport::WriteWholeFile(folder_ / "broken.jpg", bytes.substr(0, bytes.size() / 2));
         Sources[index] = {folder_ / "broken.jpg", -1, "broken"};
     }
 
@@ -137,7 +138,7 @@ RunResult Build(const ScratchFolder& folder, const std::vector<PageSource>& sour
     }
     result.log = observer.Log;
     if (std::filesystem::exists(folder / "album.bi8"))
-        result.collection = fixtures::ReadFile(folder / "album.bi8");
+        result.collection = testsupport::ReadWholeFile(folder / "album.bi8");
     result.temporaryLeft = std::filesystem::exists(folder / "album.bi~");
     return result;
 }
@@ -184,8 +185,8 @@ TEST(BuildPipeline, ALoadingErrorNamesThePictureAndKeepsItsKind)
 {
     ScratchFolder folder("pipeline");
     const std::string bytes = GrowingJpeg(40, 40);
-    fixtures::WriteFile(folder / "cut.jpg", bytes.substr(0, bytes.size() - 40));
-    fixtures::WriteFile(folder / "pipe.png", "");
+    testsupport::WriteWholeFile(folder / "cut.jpg", bytes.substr(0, bytes.size() - 40));
+    testsupport::WriteWholeFile(folder / "pipe.png", "");
     std::filesystem::remove(folder / "pipe.png");
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
     for (int threads : {0, 2}) {

@@ -10,6 +10,7 @@
 #include "albumforge/CollectionFile.h"
 #include "albumforge/Dither.h"
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/Exception.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 

@@ -26,8 +26,7 @@ std::string PageOf(Bitmap picture, Orientation orientation)
 TEST(EmptyPictureFit, ASideOfZeroMakesTheEmptyPage)
 {
     // The turn of an empty picture has its message box; it is not what this is about.
-    testsupport::MessageRecorder messages;
-    platform::MessageSink* previous = platform::SetMessageSink(&messages);
+    testsupport::InstalledMessageRecorder messages;
     const std::string emptyPage = PageOf(Bitmap(0, 0), Orientation::Portrait);
     const struct {
         int width, height;
@@ -44,7 +43,6 @@ TEST(EmptyPictureFit, ASideOfZeroMakesTheEmptyPage)
                 EXPECT_EQ(picture.Height(), 0);
                 EXPECT_EQ(PageOf(Bitmap(size.width, size.height, format), orientation), emptyPage);
             }
-    platform::SetMessageSink(previous);
 }
 
 }  // namespace

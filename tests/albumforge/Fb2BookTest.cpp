@@ -18,6 +18,7 @@
 #include "support/Fb2Books.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 

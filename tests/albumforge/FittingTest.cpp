@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/MessageSink.h"
+#include "support/MessageRecorder.h"
 
 using albumforge::FitToScreen;
 using albumforge::Orientation;
@@ -15,22 +15,7 @@ using platform::PixelFormat;
 
 namespace {
 
-class Recorder : public platform::MessageSink {
-public:
-    Recorder() { previous_ = platform::SetMessageSink(this); }
-    ~Recorder() override { platform::SetMessageSink(previous_); }
-    platform::MessageResult Show(const std::string& text, const std::string&, platform::MessageButtons,
-                                 platform::MessageIcon) override
-    {
-        Texts.push_back(text);
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override {}
-    std::vector<std::string> Texts;
-
-private:
-    platform::MessageSink* previous_ = nullptr;
-};
+using Recorder = testsupport::InstalledMessageRecorder;
 
 // A picture whose rows are the given greys (the same value in blue, green and red).
 Bitmap GreyRows(const std::vector<std::vector<int>>& rows)
@@ -115,7 +100,7 @@ TEST(Fitting, SizesByOrientation)
         EXPECT_EQ(picture.Pixel(0, 0), c.turned ? platform::ColorWhite : platform::ColorBlack);
         EXPECT_EQ(picture.Pixel(picture.Width() - 1, 0), c.turned || picture.Width() == 1 ? platform::ColorBlack
                                                                                           : platform::ColorWhite);
-        EXPECT_TRUE(recorder.Texts.empty());
+        EXPECT_TRUE(recorder.Shown.empty());
     }
 }
 
@@ -135,7 +120,7 @@ TEST(Fitting, AnEmptyPictureInLandscapeStaysEmpty)
     FitToScreen(picture, Orientation::Landscape);
     EXPECT_EQ(picture.Width(), 0);
     EXPECT_EQ(picture.Height(), 0);
-    EXPECT_EQ(recorder.Texts, std::vector<std::string>{"Исходная плоскость выходит за границы изображения"});
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"Исходная плоскость выходит за границы изображения"});
 }
 
 TEST(Fitting, ResizeBitmapResults)

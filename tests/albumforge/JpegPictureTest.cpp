@@ -14,6 +14,8 @@
 #include "albumforge/JpegPicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -50,15 +52,15 @@ Bitmap Load(const std::string& bytes)
 }
 
 // djpeg's decode as a netpbm file (P6 colour, P5 grey), read back as blue-green-red triples.
-std::vector<std::uint8_t> DecodeWithDjpeg(const fixtures::TempFolder& folder, const std::string& jpeg, int& width,
+std::vector<std::uint8_t> DecodeWithDjpeg(const testsupport::ScratchFolder& folder, const std::string& jpeg, int& width,
                                           int& height)
 {
-    const std::string in = folder.File("djpeg-in.jpg"), out = folder.File("djpeg-out.pnm");
-    fixtures::WriteFile(in, jpeg);
+    const std::string in = folder / "djpeg-in.jpg", out = folder / "djpeg-out.pnm";
+    testsupport::WriteWholeFile(in, jpeg);
     const std::string command = "djpeg -outfile '" + out + "' '" + in + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("djpeg failed (package libjpeg-turbo-progs)");
-    const std::string pnm = fixtures::ReadFile(out);
+    const std::string pnm = testsupport::ReadWholeFile(out);
     char magic[3] = {};
     int maxValue = 0, consumed = 0;
     if (std::sscanf(pnm.c_str(), "%2s %d %d %d%n", magic, &width, &height, &maxValue, &consumed) != 4)
@@ -94,7 +96,7 @@ TEST(JpegPicture, DecodesAsDjpegDoes)
         {"baseline grey", JCS_GRAYSCALE, false},
         {"progressive grey", JCS_GRAYSCALE, true},
     };
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Odd sizes: partial blocks at the right and bottom edges.
@@ -111,15 +113,15 @@ TEST(JpegPicture, DecodesAsDjpegDoes)
 
 TEST(JpegPicture, FileLoadsLikeTheSameBytesInMemory)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     // Larger than the file buffer, so the file is read in several pieces.
     fixtures::JpegImage image = Pattern(400, 300, JCS_RGB, false);
     image.quality = 100;
     const std::string jpeg = fixtures::WriteJpeg(image);
     ASSERT_GT(jpeg.size(), 64u * 1024u);
-    fixtures::WriteFile(folder.File("a.jpg"), jpeg);
+    testsupport::WriteWholeFile(folder / "a.jpg", jpeg);
     Bitmap fromFile;
-    LoadJpegFile(fromFile, folder.File("a.jpg"));
+    LoadJpegFile(fromFile, folder / "a.jpg");
     EXPECT_EQ(PixelsOf(fromFile), PixelsOf(Load(jpeg)));
 }
 
@@ -205,20 +207,20 @@ TEST(JpegPicture, UnreadableDataIsAClearError)
 
 TEST(JpegPicture, FileThatCannotBeOpenedIsAFileError)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     Bitmap bitmap;
-    EXPECT_THROW(LoadJpegFile(bitmap, folder.File("missing.jpg")), platform::EFileError);
+    EXPECT_THROW(LoadJpegFile(bitmap, folder / "missing.jpg"), platform::EFileError);
     const std::string jpeg = fixtures::WriteJpeg(Pattern(37, 23, JCS_RGB, false));
-    fixtures::WriteFile(folder.File("cut.jpg"), jpeg.substr(0, jpeg.size() / 2));
-    EXPECT_THROW(LoadJpegFile(bitmap, folder.File("cut.jpg")), EInvalidGraphic);
+    testsupport::WriteWholeFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    EXPECT_THROW(LoadJpegFile(bitmap, folder / "cut.jpg"), EInvalidGraphic);
 }
 
 // The picture dialog's preview and the build run open whatever the user picked: a FIFO must be
 // refused at once, never waited on for a writer.
 TEST(JpegPicture, AFifoIsAFileErrorAtOnce)
 {
-    fixtures::TempFolder folder;
-    const std::string fifo = folder.File("x.jpg");
+    testsupport::ScratchFolder folder{"pictures"};
+    const std::string fifo = folder / "x.jpg";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     auto load = std::async(std::launch::async, [&fifo] {
         Bitmap bitmap;

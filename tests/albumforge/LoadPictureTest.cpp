@@ -7,6 +7,8 @@
 #include "platform/Exception.h"
 #include "platform/PictureFormats.h"
 #include "support/PictureFixtures.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -52,12 +54,12 @@ std::string RedPng()
     return fixtures::WritePng(image);
 }
 
-std::string EightBitBmp(const fixtures::TempFolder& folder)
+std::string EightBitBmp(const testsupport::ScratchFolder& folder)
 {
     Bitmap bmp(4, 3, PixelFormat::Bits8);
     bmp.SetPixel(1, 1, RgbColor(128, 128, 128));
-    bmp.SaveToFile(folder.File("saved.bmp"));
-    return fixtures::ReadFile(folder.File("saved.bmp"));
+    bmp.SaveToFile(folder / "saved.bmp");
+    return testsupport::ReadWholeFile(folder / "saved.bmp");
 }
 
 std::string Emf() { return fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, 0x0000FF); }
@@ -72,7 +74,7 @@ struct Loaded {
 
 TEST(LoadPicture, FilesLoadByTheirExtensionInAnyCase)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     const std::string jpeg = fixtures::WriteJpeg(FlatJpeg(16, 8));
     const Color grey = RgbColor(200, 200, 200);
     struct Case {
@@ -92,9 +94,9 @@ TEST(LoadPicture, FilesLoadByTheirExtensionInAnyCase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::WriteFile(folder.File(c.name), c.bytes);
+        testsupport::WriteWholeFile(folder / c.name, c.bytes);
         Bitmap bitmap;
-        LoadPictureFile(bitmap, folder.File(c.name));
+        LoadPictureFile(bitmap, folder / c.name);
         EXPECT_EQ(bitmap.Width(), c.expected.width);
         EXPECT_EQ(bitmap.Height(), c.expected.height);
         EXPECT_EQ(bitmap.Format(), c.expected.format);
@@ -105,12 +107,12 @@ TEST(LoadPicture, FilesLoadByTheirExtensionInAnyCase)
 TEST(LoadPicture, LongPicturesLoad)
 {
     // A panorama or a strip is small in bytes: only the bytes of a picture are bounded.
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     Bitmap strip(40000, 2, PixelFormat::Bits8);
     strip.SetPixel(39999, 1, RgbColor(0, 0, 0));
-    strip.SaveToFile(folder.File("strip.bmp"));
+    strip.SaveToFile(folder / "strip.bmp");
     Bitmap bitmap;
-    LoadPictureFile(bitmap, folder.File("strip.bmp"));
+    LoadPictureFile(bitmap, folder / "strip.bmp");
     ASSERT_EQ(bitmap.Width(), 40000);
     EXPECT_EQ(bitmap.Pixel(39999, 1), RgbColor(0, 0, 0));
     EXPECT_EQ(bitmap.Pixel(39998, 1), RgbColor(255, 255, 255));
@@ -118,15 +120,15 @@ TEST(LoadPicture, LongPicturesLoad)
 
 TEST(LoadPicture, OtherExtensionsLeaveThePageEmpty)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     const std::string jpeg = fixtures::WriteJpeg(FlatJpeg(16, 8));
-    std::filesystem::create_directory(folder.File("folder.jpg"));
+    std::filesystem::create_directory(folder / "folder.jpg");
     // The extension is the file name's, from its last dot: a JPEG by any other name loads nothing.
     for (const char* name : {"a.txt", "noextension", "b.jpg.bak", "c.jpe", "d.tif", "folder.jpg/picture"}) {
         SCOPED_TRACE(name);
-        fixtures::WriteFile(folder.File(name), jpeg);
+        testsupport::WriteWholeFile(folder / name, jpeg);
         Bitmap bitmap;
-        LoadPictureFile(bitmap, folder.File(name));
+        LoadPictureFile(bitmap, folder / name);
         EXPECT_EQ(bitmap.Width(), 0);
         EXPECT_EQ(bitmap.Height(), 0);
     }
@@ -134,7 +136,7 @@ TEST(LoadPicture, OtherExtensionsLeaveThePageEmpty)
 
 TEST(LoadPicture, CutAndCorruptFilesRaiseClearErrors)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     const std::string jpeg = fixtures::WriteJpeg(FlatJpeg(16, 8));
     const std::string png = RedPng();
     const std::string bmp = EightBitBmp(folder);
@@ -154,25 +156,25 @@ TEST(LoadPicture, CutAndCorruptFilesRaiseClearErrors)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fixtures::WriteFile(folder.File(c.name), c.bytes);
+        testsupport::WriteWholeFile(folder / c.name, c.bytes);
         Bitmap bitmap;
-        EXPECT_THROW(LoadPictureFile(bitmap, folder.File(c.name)), platform::EInvalidGraphic);
+        EXPECT_THROW(LoadPictureFile(bitmap, folder / c.name), platform::EInvalidGraphic);
     }
     // The GIF reader reads past the end as zero bytes (no error): a GIF cut before its image loads nothing.
-    fixtures::WriteFile(folder.File("cut.gif"), TwoPixelGif().substr(0, 12));
+    testsupport::WriteWholeFile(folder / "cut.gif", TwoPixelGif().substr(0, 12));
     Bitmap cutGif;
-    EXPECT_NO_THROW(LoadPictureFile(cutGif, folder.File("cut.gif")));
+    EXPECT_NO_THROW(LoadPictureFile(cutGif, folder / "cut.gif"));
     EXPECT_TRUE(cutGif.Empty());
     for (const char* missing : {"missing.bmp", "missing.jpg", "missing.png", "missing.gif", "missing.emf"}) {
         SCOPED_TRACE(missing);
         Bitmap bitmap;
-        EXPECT_THROW(LoadPictureFile(bitmap, folder.File(missing)), platform::Exception);
+        EXPECT_THROW(LoadPictureFile(bitmap, folder / missing), platform::Exception);
     }
 }
 
 TEST(LoadPicture, StreamsWithAnExtensionLoadOnlyJpegAndPngByIt)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     const std::string jpeg = fixtures::WriteJpeg(FlatJpeg(16, 8));
     struct Case {
         const char* id;
@@ -267,10 +269,10 @@ TEST(LoadPicture, StandardFormatsJoinThePictureRegistry)
         EXPECT_EQ(format->Description, description);
     }
     // The dialog's preview loads through the registered loader.
-    fixtures::TempFolder folder;
-    fixtures::WriteFile(folder.File("p.JPEG"), fixtures::WriteJpeg(FlatJpeg(16, 8)));
+    testsupport::ScratchFolder folder{"pictures"};
+    testsupport::WriteWholeFile(folder / "p.JPEG", fixtures::WriteJpeg(FlatJpeg(16, 8)));
     Bitmap bitmap;
-    platform::FindPictureFormat(folder.File("p.JPEG"))->Load(bitmap, folder.File("p.JPEG"));
+    platform::FindPictureFormat(folder / "p.JPEG")->Load(bitmap, folder / "p.JPEG");
     EXPECT_EQ(bitmap.Width(), 16);
     EXPECT_EQ(bitmap.Pixel(3, 3), RgbColor(200, 200, 200));
 }

@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/Translation.h"
 #include "support/PictureFixtures.h"
+#include "support/WholeFile.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -46,10 +47,10 @@ TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
 {
     ScratchFolder folder("loader-language");
     const std::string jpeg = SmallJpeg();
-    fixtures::WriteFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
-    fixtures::WriteFile(folder / "text.png", "this is not a picture at all");
-    fixtures::WriteFile(folder / "noise.wmf", std::string(40, 'x'));
-    fixtures::WriteFile(folder / "cut.bmp", "BM\x10");
+    testsupport::WriteWholeFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
+    testsupport::WriteWholeFile(folder / "text.png", "this is not a picture at all");
+    testsupport::WriteWholeFile(folder / "noise.wmf", std::string(40, 'x'));
+    testsupport::WriteWholeFile(folder / "cut.bmp", "BM\x10");
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
 
     struct Case {

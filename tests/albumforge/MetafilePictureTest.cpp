@@ -10,6 +10,8 @@
 #include "albumforge/MetafilePicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -125,14 +127,14 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
 
 TEST(MetafilePicture, FileLoadsByItsContent)
 {
-    fixtures::TempFolder folder;
+    testsupport::ScratchFolder folder{"pictures"};
     // A TMetafile tells the two kinds apart by their bytes, not by the name.
-    fixtures::WriteFile(folder.File("emf.wmf"), fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23},
+    testsupport::WriteWholeFile(folder / "emf.wmf", fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23},
                                                                             {8, 4, 24, 12}, Red));
     Bitmap bitmap;
-    albumforge::LoadMetafileFile(bitmap, folder.File("emf.wmf"));
+    albumforge::LoadMetafileFile(bitmap, folder / "emf.wmf");
     ExpectRectangle(bitmap, {48, 24, {9, 5, 23, 11}});
-    EXPECT_THROW(albumforge::LoadMetafileFile(bitmap, folder.File("missing.emf")), platform::EFileError);
+    EXPECT_THROW(albumforge::LoadMetafileFile(bitmap, folder / "missing.emf"), platform::EFileError);
 }
 
 TEST(MetafilePicture, UnreadableDataIsAClearError)
@@ -191,10 +193,10 @@ TEST(MetafilePicture, UnreadableDataIsAClearError)
 // Whatever becomes of the helper process, the caller gets a loading error naming the kind.
 TEST(MetafilePicture, HelperThatFailsIsALoadingError)
 {
-    fixtures::TempFolder folder;
-    const std::string hanging = folder.File("hanging"), silent = folder.File("silent");
-    fixtures::WriteFile(hanging, "#!/bin/sh\nexec sleep 30\n");
-    fixtures::WriteFile(silent, "#!/bin/sh\ncat >/dev/null\nexit 7\n");
+    testsupport::ScratchFolder folder{"pictures"};
+    const std::string hanging = folder / "hanging", silent = folder / "silent";
+    testsupport::WriteWholeFile(hanging, "#!/bin/sh\nexec sleep 30\n");
+    testsupport::WriteWholeFile(silent, "#!/bin/sh\ncat >/dev/null\nexit 7\n");
     for (const std::string& script : {hanging, silent})
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     struct Case {
@@ -204,7 +206,7 @@ TEST(MetafilePicture, HelperThatFailsIsALoadingError)
     } cases[] = {
         {"hangs", hanging, "Неверный метафайл EMF: рисование заняло больше 0.5 с"},
         {"ends without an answer", silent, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
-        {"is missing", folder.File("missing"), "Неверный метафайл EMF: не запускается вспомогательная программа метафайлов "},
+        {"is missing", folder / "missing", "Неверный метафайл EMF: не запускается вспомогательная программа метафайлов "},
     };
     const std::string emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red);
     for (const Case& c : cases) {

@@ -20,14 +20,6 @@ using platform::PixelFormat;
 
 namespace {
 
-class RecordedMessages : public testsupport::MessageRecorder {
-public:
-    RecordedMessages() { previous_ = platform::SetMessageSink(this); }
-    ~RecordedMessages() override { platform::SetMessageSink(previous_); }
-
-private:
-    platform::MessageSink* previous_ = nullptr;
-};
 
 // Random pixels in the format; a palette format gets a random palette of its own, with repeated
 // entries, so that a colour has more than one index.
@@ -151,14 +143,14 @@ TEST(TurnedResizeCrossCheck, EmptyPicturesTakeTheTwoStepsWithTheirMessage)
         Bitmap expected(sw, sh, PixelFormat::Bits8), fused(sw, sh, PixelFormat::Bits8);
         std::vector<std::string> expectedTexts;
         {
-            RecordedMessages messages;
+            testsupport::InstalledMessageRecorder messages;
             albumforge::RotateBitmap(expected, 0);
             albumforge::ResizeBitmap(expected, 3, 2);
-            expectedTexts = messages.Texts;
+            expectedTexts = messages.Texts();
         }
-        RecordedMessages messages;
+        testsupport::InstalledMessageRecorder messages;
         albumforge::ResizeTurnedBitmap(fused, 3, 2);
-        EXPECT_EQ(messages.Texts, expectedTexts);
+        EXPECT_EQ(messages.Texts(), expectedTexts);
         ExpectSamePicture(fused, expected);
     }
 }

@@ -4,7 +4,6 @@
 // them, a recorder of message boxes with their captions, answers to the file dialogs, and small
 // fixtures: pictures of each kind and collection files written byte by byte.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QBuffer>
@@ -16,9 +15,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +27,10 @@
 #include "platform/Bitmap.h"
 #include "platform/MessageSink.h"
 #include "platform/Process.h"
+#include "support/CollectionBytes.h"
+#include "support/MessageRecorder.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace albumtest {
 
@@ -43,46 +44,11 @@ inline QApplication& Application()
     return *application;
 }
 
-struct Message {
-    std::string Text;
-    std::string Caption;
-    platform::MessageIcon Icon = platform::MessageIcon::None;
-};
-
-class MessageLog : public platform::MessageSink {
-public:
-    platform::MessageResult Show(const std::string& text, const std::string& caption, platform::MessageButtons,
-                                 platform::MessageIcon icon) override
-    {
-        Shown.push_back({text, caption, icon});
-        if (OnShow)
-            OnShow(text);
-        return platform::MessageResult::Ok;
-    }
-    void Beep() override {}
-    std::vector<std::string> Texts() const
-    {
-        std::vector<std::string> texts;
-        for (const auto& m : Shown)
-            texts.push_back(m.Text);
-        return texts;
-    }
-
-    std::vector<Message> Shown;
-    std::function<void(const std::string&)> OnShow;
-};
-
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using Message = testsupport::ShownMessage;
+using MessageLog = testsupport::MessageRecorder;
+// Shorter names the window tests use.
+inline std::string ReadFile(const std::string& path) { return testsupport::ReadWholeFile(path); }
+inline void WriteFile(const std::string& path, const std::string& bytes) { testsupport::WriteWholeFile(path, bytes); }
 
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
@@ -129,66 +95,14 @@ inline std::string PngBytes(int w, int h, int grey)
 
 // ---- Collection files, byte by byte ----
 
-inline void PutU16(std::string& out, std::size_t at, unsigned value)
-{
-    out[at] = char(value & 0xFF);
-    out[at + 1] = char((value >> 8) & 0xFF);
-}
-inline void PutU32(std::string& out, std::size_t at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out[at + i] = char((value >> (8 * i)) & 0xFF);
-}
-inline unsigned U16(const std::string& in, std::size_t at)
-{
-    return static_cast<unsigned char>(in[at]) | static_cast<unsigned char>(in[at + 1]) << 8;
-}
-inline std::uint32_t U32(const std::string& in, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(in[at + i]);
-    return value;
-}
+inline void PutU16(std::string& out, std::size_t at, unsigned value) { testsupport::PutLe(out, at, value, 2); }
+inline void PutU32(std::string& out, std::size_t at, std::uint32_t value) { testsupport::PutLe(out, at, value, 4); }
+inline unsigned U16(const std::string& in, std::size_t at) { return testsupport::GetLe(in, at, 2); }
+inline std::uint32_t U32(const std::string& in, std::size_t at) { return testsupport::GetLe(in, at, 4); }
 
-struct Page {
-    Page(std::string name, int width, int height, std::string pixels = {})
-        : Name(std::move(name)), Width(width), Height(height), Pixels(std::move(pixels))
-    {
-    }
-    std::string Name;     // bytes of the name field (code page 1251), at most 44
-    int Width = 0;
-    int Height = 0;
-    std::string Pixels;   // RowBytes * Height bytes; empty: every byte 0xFF (white)
-};
-
-inline std::string ImageBlock(const Page& page)
-{
-    const int rowBytes = (page.Width + 3) / 4;
-    const std::size_t size = std::size_t(rowBytes) * page.Height;
-    std::string block(16, '\0');
-    PutU16(block, 2, page.Width);
-    PutU16(block, 4, 2);
-    PutU16(block, 6, rowBytes);
-    PutU16(block, 8, page.Height);
-    PutU32(block, 12, std::uint32_t(size));
-    block += page.Pixels.empty() ? std::string(size, '\xFF') : page.Pixels;
-    return block;
-}
-
-// A whole collection: header (format byte, count), directory, blocks back to back.
-inline std::string CollectionBytes(const std::vector<Page>& pages, std::uint8_t formatByte = 1)
-{
-    std::string file(16 + 64 * pages.size(), '\0');
-    file[0] = char(formatByte);
-    PutU16(file, 1, unsigned(pages.size()));
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        PutU32(file, 16 + 64 * i, std::uint32_t(file.size()));
-        file.replace(20 + 64 * i, pages[i].Name.size(), pages[i].Name);
-        file += ImageBlock(pages[i]);
-    }
-    return file;
-}
+using testsupport::CollectionBytes;
+using testsupport::ImageBlock;
+using testsupport::Page;
 
 // The name field of directory entry i, up to its first zero byte.
 inline std::string StoredName(const std::string& file, int i)
@@ -261,9 +175,8 @@ protected:
             albumforge::InitGifFormat();
             formatsRegistered = true;
         }
-        std::string pattern = (std::filesystem::temp_directory_path() / "albumtest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Root = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("albumtest");
+        Root = scratch_->Dir();
         std::filesystem::create_directories(ProgramFolder());
         std::filesystem::create_directories(WorkFolder());
         albumforge::SetProgramFolderOverride(ProgramFolder());
@@ -279,8 +192,7 @@ protected:
         platform::SetMessageSink(nullptr);
         platform::SetCurrentDir(previousFolder_);
         albumforge::SetProgramFolderOverride("");
-        std::error_code ignored;
-        std::filesystem::remove_all(Root, ignored);
+        scratch_.reset();
     }
 
     // The two windows as the program makes them: the main window, then the viewer, hidden.
@@ -328,6 +240,7 @@ protected:
     std::unique_ptr<albumforge::TViewForm> View;
 
 private:
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::string previousFolder_;
 };
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -21,10 +21,12 @@
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
 #include "support/GlyphRecord.h"
-#include "support/MessageRecorder.h"
 #include "platform/Process.h"
 #include "platform/StringList.h"
 #include "platform/SystemParameters.h"
+#include "support/MessageRecorder.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -72,12 +74,6 @@ public:
     std::vector<Position> positions;
 };
 
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> SplitCrLfLines(const std::string& bytes)
 {
     std::vector<std::string> lines;
@@ -98,9 +94,8 @@ class ConversionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::path(testing::TempDir()) / "fontconvXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("fontconv", testing::TempDir());
+        folder_ = scratch_->Dir();
         setenv("KWOX_SMOOTHING_FILE", (folder_ / "smoothing").c_str(), 1);
         savedDir_ = platform::GetCurrentDir();
         workDir_ = folder_ / "work";
@@ -112,8 +107,7 @@ protected:
     {
         platform::SetMessageSink(previousSink_);
         platform::SetCurrentDir(savedDir_);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
+        scratch_.reset();
     }
 
     static fontconv::FontConversionInput Input(const std::string& font, const std::string& size)
@@ -141,6 +135,7 @@ protected:
     RecordingHost host;
 
 private:
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::string savedDir_;
     platform::MessageSink* previousSink_ = nullptr;
 };
@@ -243,7 +238,7 @@ TEST_F(ConversionTest, SmoothedDatabaseMatchesTheFontEngine)
     ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
     EXPECT_EQ(dbName, "DejaVu Sans12");
     EXPECT_EQ(WorkFiles(), std::vector<std::string>{"DejaVu Sans12.PDB"});
-    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
     EXPECT_EQ(host.smoothingCalls, std::vector<bool>{true});
     EXPECT_EQ(host.statuses, std::vector<std::string>{"Processing..."});
 
@@ -390,11 +385,11 @@ TEST_P(DiagnosticFiles, TestModeWritesKerningAndAbcLines)
             expectedKerning.push_back(Char(pair.wFirst & 0xFF) + "(" + std::to_string(pair.wFirst) + ") " +
                                       Char(pair.wSecond & 0xFF) + "(" + std::to_string(pair.wSecond) + ") " +
                                       std::to_string(pair.iKernAmount));
-    const std::string kerning = ReadFileBytes("~kerning.txt");
+    const std::string kerning = testsupport::ReadWholeFile("~kerning.txt");
     EXPECT_EQ(SplitCrLfLines(kerning), expectedKerning);
     EXPECT_EQ(kerning.empty(), !GetParam().hasPairs);
 
-    const auto abc = SplitCrLfLines(ReadFileBytes("~abc.txt"));
+    const auto abc = SplitCrLfLines(testsupport::ReadWholeFile("~abc.txt"));
     ASSERT_EQ(abc.size(), 224u);
     for (int c = 32; c <= 255; ++c) {
         platform::AbcWidth widths;
@@ -641,7 +636,7 @@ TEST_F(ConversionTest, AnErrorDuringTheCharacterPassKeepsTheEarlierFile)
     const auto input = Input("DejaVu Sans Mono", "8");
     std::string dbName;
     ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
-    const std::string earlier = ReadFileBytes(dbName + ".PDB");
+    const std::string earlier = testsupport::ReadWholeFile(dbName + ".PDB");
     ASSERT_FALSE(earlier.empty());
 
     auto bold = input;
@@ -658,7 +653,7 @@ TEST_F(ConversionTest, AnErrorDuringTheCharacterPassKeepsTheEarlierFile)
 
     failing.steps = 0;
     EXPECT_THROW(fontconv::ConvertFont(input, failing, dbName), std::runtime_error);
-    EXPECT_EQ(ReadFileBytes(dbName + ".PDB"), earlier);
+    EXPECT_EQ(testsupport::ReadWholeFile(dbName + ".PDB"), earlier);
 }
 
 // The grey levels the engine draws with: 255 - 17 q for q = 0 .. 15, darkest first.
@@ -833,7 +828,7 @@ TEST_P(CalibrationFailure, ShowsTheMessageAndWritesNothing)
     host.keepSmoothingOn = GetParam().hostKeepsSmoothingOn;
     std::string dbName = "previous";
     EXPECT_FALSE(fontconv::ConvertFont(input, host, dbName));
-    EXPECT_EQ(messages.Texts, std::vector<std::string>{"Can't convert font."});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Can't convert font."});
     EXPECT_EQ(dbName, "previous");
     EXPECT_TRUE(WorkFiles().empty());
     EXPECT_TRUE(host.progressMax.empty());

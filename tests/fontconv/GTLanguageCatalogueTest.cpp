@@ -16,6 +16,7 @@
 #include "platform/Exception.h"
 #include "platform/Process.h"
 #include "platform/Translation.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -98,9 +99,8 @@ TEST_P(ShippedCatalogues, FileErrorsAreReportedWholeInTheLanguage) {
         const char* obstacle;
         const char* reasonKey;
     };
-    std::string pattern = (std::filesystem::temp_directory_path() / "file-errors-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string folder = pattern;
+    const testsupport::ScratchFolder scratch("file-errors");
+    const std::string folder = scratch.Dir();
     std::ofstream(folder + "/plain") << "x";
     ASSERT_EQ(mkfifo((folder + "/fifo.pdb").c_str(), 0600), 0);
     const Case cases[] = {{"/fifo.pdb", "it is not a regular file"},
@@ -125,7 +125,6 @@ TEST_P(ShippedCatalogues, FileErrorsAreReportedWholeInTheLanguage) {
                                                      : "Не удаётся создать файл «" + path + "»: ";
         EXPECT_EQ(message, opening + reason);
     }
-    std::filesystem::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(GermanAndRussian, ShippedCatalogues, ::testing::Values("de", "ru"));

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 
 #include "fontconv/GTLanguagesEx.h"
 #include "platform/Translation.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using namespace fontconv;
@@ -21,16 +23,15 @@ namespace {
 class GTLanguageListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "languages-XXXXXX").string();
-        root = mkdtemp(pattern.data());
+        scratch = std::make_unique<testsupport::ScratchFolder>("languages");
+        root = scratch->Dir();
         platform::SetLocaleFolder(root.string());
         platform::UseLanguage("en");
         LanguagesEx = new TLanguagesEx("en");
     }
     void TearDown() override {
         DoneLanguagesEx();
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
+        scratch.reset();
     }
 
     void AddCatalogue(const std::string& folder, const std::string& domain,
@@ -70,6 +71,7 @@ protected:
         return LanguagesEx->NameFromLocaleID(LanguagesEx->LocaleFromCode(code));
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch;
     fs::path root;
 };
 

@@ -4,8 +4,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 #include <filesystem>
@@ -18,25 +16,20 @@
 #include "palm/kwoUserData.h"
 #include "platform/IniFile.h"
 #include "platform/MessageSink.h"
-#include "support/MessageRecorder.h"
 #include "platform/Process.h"
 #include "platform/SystemParameters.h"
+#include "support/MessageRecorder.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 using MessageRecorder = testsupport::MessageRecorder;
 
 TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwox2package-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string root = pattern;
+    const testsupport::ScratchFolder scratch("kwox2package");
+    const std::string root = scratch.Dir();
     std::filesystem::create_directories(root + "/program");
     std::filesystem::create_directories(root + "/work");
     setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
@@ -58,7 +51,7 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     platform::SetMessageSink(nullptr);
     platform::SetCurrentDir(previous);
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+    EXPECT_TRUE(messages.Texts().empty()) << messages.Texts().front();
 
     // The folders, suffixes and reader's codes of the eight named charsets, as the handheld's users
     // know them.
@@ -103,8 +96,6 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
 
     fontconv::SetSettingsFolder("");
     palm::SetProgramPathOverride("");
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 
@@ -148,16 +139,14 @@ class KWOX2PackageFailure : public ::testing::TestWithParam<ObstacleCase> {};
 TEST_P(KWOX2PackageFailure, ReportsEachFailureGoesOnAndEndsWithStatus1)
 {
     const ObstacleCase& c = GetParam();
-    std::string pattern = (std::filesystem::temp_directory_path() / "kwox2package-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const std::string root = pattern;
+    const testsupport::ScratchFolder scratch("kwox2package");
+    const std::string root = scratch.Dir();
     const std::string work = root + "/work";
     std::filesystem::create_directories(root + "/program");
     std::filesystem::create_directories(work);
     c.lay(work);
     if (c.needsPermissions && access(work.c_str(), W_OK) == 0) {
         chmod(work.c_str(), 0700);
-        std::filesystem::remove_all(root);
         GTEST_SKIP() << "running as root, who writes into a read-only folder; the other obstacles hold for root";
     }
     setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
@@ -179,15 +168,13 @@ TEST_P(KWOX2PackageFailure, ReportsEachFailureGoesOnAndEndsWithStatus1)
         EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
     }
     if (c.lay == FileForAFolder) {
-        EXPECT_EQ(ReadText(work + "/Cyrillic-fonts"), "kept");
+        EXPECT_EQ(testsupport::ReadWholeFile(work + "/Cyrillic-fonts"), "kept");
     }
 
     chmod(work.c_str(), 0700);
     platform::SetCurrentDir(previous);
     fontconv::SetSettingsFolder("");
     palm::SetProgramPathOverride("");
-    std::error_code ignored;
-    std::filesystem::remove_all(root, ignored);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -238,7 +238,7 @@ TEST_F(KWOX2Preview, HeightsAndWidthsBeyondTheBoundAreRefusedWithAMessage)
     platform::IniFile(fontconv::SettingsFileName()).WriteString("Preferences", "Language", "ru");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Messages.Texts.clear();
+        Messages.Shown.clear();
         auto& form = Open();
         const std::string width = form.iFontWidth->Text();
         QWidget* box = form.findChild<QWidget*>(c.box);
@@ -248,7 +248,7 @@ TEST_F(KWOX2Preview, HeightsAndWidthsBeyondTheBoundAreRefusedWithAMessage)
         Type(box, c.typed);
         EXPECT_EQ(form.iFontHeight->Text(), c.heightAfter);
         if (c.refused) {
-            EXPECT_EQ(Messages.Texts,
+            EXPECT_EQ(Messages.Texts(),
                       std::vector<std::string>{"Высота и ширина шрифта не должны превышать 1024 пикс."});
             EXPECT_EQ(form.PreviewText(), "Times16");
             EXPECT_EQ(form.iFontSize->Text(), "16");
@@ -257,11 +257,11 @@ TEST_F(KWOX2Preview, HeightsAndWidthsBeyondTheBoundAreRefusedWithAMessage)
             EXPECT_FALSE(form.UseExplicitSize());
             EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -21);
         } else {
-            EXPECT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+            EXPECT_TRUE(Messages.Texts().empty()) << Messages.Texts().front();
         }
         // The next redraw from the Height and Width boxes finds nothing to refuse.
         form.iFontBold->trigger();
-        EXPECT_EQ(Messages.Texts.size(), c.refused ? 1u : 0u);
+        EXPECT_EQ(Messages.Texts().size(), c.refused ? 1u : 0u);
         EXPECT_EQ(form.iFontHeight->Text(), c.heightAfter);
         Close();
     }
@@ -444,7 +444,7 @@ TEST_F(KWOX2Preview, InterfaceTextsShowInTheirLanguageWhateverTheLocale)
             platform::IniFile(fontconv::SettingsFileName()).WriteString("Preferences", "Language", language);
             auto& form = Open();
             form.iSave->trigger();
-            ASSERT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+            ASSERT_TRUE(Messages.Texts().empty()) << Messages.Texts().front();
             const std::string saved = platform::Translate("\"%s\" saved.", "default");
             ASSERT_NE(saved, "\"%s\" saved.") << "no catalogue";
             const std::string status = saved.substr(0, saved.find("%s")) + form.DbName() +
@@ -475,7 +475,7 @@ TEST_F(KWOX2Preview, AnErrorInAHandlerIsShownAndTheWindowGoesOn)
     const platform::Bitmap before = form.PreviewPicture();
     form.iFontSize->SetText("abc");  // only code can leave such a text in the box
     form.iFontBold->trigger();
-    EXPECT_EQ(Messages.Texts, std::vector<std::string>{"'abc' is not a valid integer value"});
+    EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"'abc' is not a valid integer value"});
     EXPECT_EQ(form.PreviewText(), "Times16");
     EXPECT_EQ(kwoxtest::Pixels(form.PreviewPicture()), kwoxtest::Pixels(before));
     Type(form.iFontSize, "20");

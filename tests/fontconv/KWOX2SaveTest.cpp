@@ -40,7 +40,7 @@ TEST_F(KWOX2Save, SaveWritesTheFontDatabaseInTheCurrentDirectory)
     EXPECT_EQ(form.DbName(), fontconv::MakeDbName("Times", "16", false, false, fontconv::CharsetTable[0].Suffix));
     EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved.");
     EXPECT_EQ(form.pBar->value(), 0);
-    EXPECT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+    EXPECT_TRUE(Messages.Texts().empty()) << Messages.Texts().front();
     ASSERT_TRUE(std::filesystem::exists(SavedFile()));
 
     palm::TkwoPalmDbFile database(SavedFile(), 0);
@@ -106,8 +106,8 @@ TEST_F(KWOX2Save, AConversionStoppedByAnErrorLeavesTheProgressBarEmpty)
     // A folder where the file should go: the write fails after the character pass.
     std::filesystem::create_directory(WorkFolder() + "/Times16.PDB");
     form.iSave->trigger();
-    ASSERT_EQ(Messages.Texts.size(), 1u);
-    EXPECT_NE(Messages.Texts[0].find("Times16.PDB"), std::string::npos) << Messages.Texts[0];
+    ASSERT_EQ(Messages.Texts().size(), 1u);
+    EXPECT_NE(Messages.Texts()[0].find("Times16.PDB"), std::string::npos) << Messages.Texts()[0];
     EXPECT_EQ(form.pBar->value(), 0);
     EXPECT_EQ(form.PreviewText(), "Processing...");
 }

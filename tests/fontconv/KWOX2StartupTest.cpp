@@ -38,7 +38,7 @@ TEST_F(KWOX2Startup, NoSettingsFileGivesEnglishAndWritesItAtClose)
     EXPECT_EQ(form.windowTitle().toStdString(), "Lanternbook Font Converter");
     Close();
     EXPECT_EQ(StoredLanguage(), "en");
-    EXPECT_TRUE(Messages.Texts.empty());
+    EXPECT_TRUE(Messages.Texts().empty());
 }
 
 TEST_F(KWOX2Startup, LanguageBoxListsTheCataloguesThenEnglishWithCodesInBrackets)
@@ -64,7 +64,7 @@ TEST_F(KWOX2Startup, ChoosingGermanAsksForARestartAndTheNextStartIsGerman)
     ASSERT_GE(german, 0);
     emit form.tbxcbiLanguage->activated(german);  // what the box raises for the user's choice
     EXPECT_EQ(form.LanguageCode(), "de");
-    EXPECT_EQ(Messages.Texts, std::vector<std::string>{"You need to restart Lanternbook to use the new language."});
+    EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"You need to restart Lanternbook to use the new language."});
     EXPECT_EQ(form.iSave->text().toStdString(), "Save");  // captions keep their language until the restart
     Close();
     EXPECT_EQ(StoredLanguage(), "de");
@@ -102,7 +102,7 @@ TEST_F(KWOX2Startup, TheCodeIsEverythingBetweenTheFirstBracketAndTheLastCharacte
         form.tbxcbiLanguageChange(form.tbxcbiLanguage, c.entry);
         EXPECT_EQ(form.LanguageCode(), c.code) << c.entry;
     }
-    EXPECT_EQ(Messages.Texts.size(), 7u);  // the restart message every time
+    EXPECT_EQ(Messages.Texts().size(), 7u);  // the restart message every time
 }
 
 // Walks the English window, so that a text added to the code but not to a catalogue is caught.
@@ -170,8 +170,8 @@ TEST_F(KWOX2Startup, SettingsThatCannotBeWrittenAreReportedAndTheSmoothingStillC
     // The program's folder is gone by the time the window closes.
     fontconv::SetSettingsFolder(Root + "/gone");
     Close();
-    ASSERT_EQ(Messages.Texts.size(), 1u);
-    EXPECT_NE(Messages.Texts[0].find("Unable to write to"), std::string::npos) << Messages.Texts[0];
+    ASSERT_EQ(Messages.Texts().size(), 1u);
+    EXPECT_NE(Messages.Texts()[0].find("Unable to write to"), std::string::npos) << Messages.Texts()[0];
     EXPECT_FALSE(platform::FontSmoothingEnabled());
 }
 

@@ -10,8 +10,6 @@
 #include <QTest>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +18,10 @@
 #include "fontconv/KWOX2_u.h"
 #include "palm/kwoUserData.h"
 #include "platform/MessageSink.h"
-#include "support/MessageRecorder.h"
 #include "platform/Process.h"
+#include "support/MessageRecorder.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace kwoxtest {
 
@@ -37,17 +37,8 @@ inline QApplication& Application()
 
 using MessageRecorder = testsupport::MessageRecorder;
 
-inline std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+inline std::string ReadFile(const std::string& path) { return testsupport::ReadWholeFile(path); }
+inline void WriteFile(const std::string& path, const std::string& text) { testsupport::WriteWholeFile(path, text); }
 
 // Every pixel of a picture, for comparing two pictures.
 inline std::vector<platform::Color> Pixels(const platform::Bitmap& picture)
@@ -65,9 +56,8 @@ class WindowWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kwox2test-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        Root = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("kwox2test");
+        Root = scratch_->Dir();
         std::filesystem::create_directories(ProgramFolder());
         std::filesystem::create_directories(WorkFolder());
         setenv("KWOX_SMOOTHING_FILE", (Root + "/smoothing").c_str(), 1);
@@ -89,8 +79,7 @@ protected:
         platform::SetCurrentDir(previousFolder_);
         palm::SetProgramPathOverride("");
         fontconv::SetSettingsFolder("");
-        std::error_code ignored;
-        std::filesystem::remove_all(Root, ignored);
+        scratch_.reset();
     }
 
     std::string ProgramFolder() const { return Root + "/program"; }
@@ -145,6 +134,7 @@ protected:
     std::unique_ptr<fontconv::TFormKWOX> Form;
 
 private:
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::string previousFolder_;
     bool modulesStarted_ = false;
 };

@@ -121,7 +121,7 @@ TEST(QtMessageSink, GuardShowsAnEscapingExceptionAndGoesOn)
     platform::Guard([] { throw platform::Exception("broken"); });
     platform::Guard([&] { after = true; });
     platform::SetMessageSink(nullptr);
-    EXPECT_EQ(recorder.Texts, std::vector<std::string>{"broken"});
+    EXPECT_EQ(recorder.Texts(), std::vector<std::string>{"broken"});
     EXPECT_TRUE(after);
 }
 

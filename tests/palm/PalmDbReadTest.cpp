@@ -12,7 +12,7 @@ namespace {
 
 using palmtest::Bytes;
 using palmtest::ReadBytes;
-using palmtest::TempFolder;
+using testsupport::ScratchFolder;
 using palmtest::WriteBytes;
 
 void PutLong(Bytes& b, size_t at, std::uint32_t v) {
@@ -53,7 +53,7 @@ Bytes Content(const palm::TkwoModifiedMemoryStream& s) { return Bytes(s.Memory()
 Bytes Content(const palm::TkwoPdbRecord& r) { return r.Data ? Bytes(r.Data.get(), r.Data.get() + r.Size) : Bytes(); }
 
 TEST(PalmDbRead, ReadsBackWhatTheWriterWrote) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const std::string path = folder / "round.pdb";
     const double created = palmtest::EncodeDateTime(2004, 5, 6, 7, 8, 9, 750);
     {
@@ -119,7 +119,7 @@ TEST(PalmDbRead, TakesBlockAndRecordSizesFromTheOffsets) {
         {"last record at the very end", MakeFile(1, 0, 0, {88}, 88), {}, {}, {{}}},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder{"palmtest"};
         WriteBytes(folder / "in.pdb", c.file);
         const palm::TkwoPalmDbFile db(folder / "in.pdb", 0);
         EXPECT_EQ(Content(db.AppInfo), c.appInfo) << c.name;
@@ -156,7 +156,7 @@ TEST(PalmDbRead, RefusesDamagedFiles) {
         {"first record before the app info", MakeFile(1, 95, 0, {90}, 100), "app info block ends before"},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder{"palmtest"};
         WriteBytes(folder / "bad.pdb", c.file);
         try {
             palm::TkwoPalmDbFile db(folder / "bad.pdb", 0);
@@ -169,14 +169,14 @@ TEST(PalmDbRead, RefusesDamagedFiles) {
 }
 
 TEST(PalmDbRead, RefusesWhatIsNotAFile) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     EXPECT_THROW(palm::TkwoPalmDbFile(folder / "missing.pdb", 0), palm::EPDBError);
-    EXPECT_THROW(palm::TkwoPalmDbFile(folder.Path(), 0), palm::EPDBError);
+    EXPECT_THROW(palm::TkwoPalmDbFile(folder.Dir(), 0), palm::EPDBError);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.pdb"));
 }
 
 TEST(PalmDbRead, RefusesAFifoWithoutWaitingForAWriter) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const std::string fifo = folder / "fifo.pdb";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A reader that opens before it looks at the type blocks until the alarm ends the child.
@@ -194,7 +194,7 @@ TEST(PalmDbRead, RefusesAFifoWithoutWaitingForAWriter) {
 }
 
 TEST(PalmDbRead, ADatabaseOpenedForReadingIsNeverWritten) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const Bytes original = MakeFile(1, 0, 0, {86}, 90);
     WriteBytes(folder / "keep.pdb", original);
     {

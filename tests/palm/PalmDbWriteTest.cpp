@@ -19,11 +19,11 @@ using palmtest::BigLong;
 using palmtest::BigWord;
 using palmtest::Bytes;
 using palmtest::ReadBytes;
-using palmtest::TempFolder;
+using testsupport::ScratchFolder;
 
 // Writes a database set up by setUp and returns the file's bytes.
 template <typename SetUp>
-Bytes WriteDatabase(const TempFolder& folder, SetUp setUp) {
+Bytes WriteDatabase(const ScratchFolder& folder, SetUp setUp) {
     const std::string path = folder / "test.pdb";
     {
         palm::TkwoPalmDbFile db(path, 2);
@@ -58,7 +58,7 @@ TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
         {"records behind both blocks", {3, 4}, 2, 1, 96, 98, {99, 102}, 106},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder{"palmtest"};
         const Bytes file = WriteDatabase(folder, [&](palm::TkwoPalmDbFile& db) {
             for (size_t i = 0; i < c.recordSizes.size(); ++i) AddRecord(db, c.recordSizes[i], static_cast<std::uint8_t>(i + 1));
             const Bytes app(static_cast<size_t>(c.appInfoSize), 0xAA), sort(static_cast<size_t>(c.sortInfoSize), 0x55);
@@ -89,7 +89,7 @@ TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
 }
 
 TEST(PalmDbWrite, WritesHeaderFieldsBigEndian) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) {
         db.Name = "Font";
         db.Attributes = 0x0102;
@@ -119,7 +119,7 @@ TEST(PalmDbWrite, CutsTheNameTo31Characters) {
     };
     const Case cases[] = {{std::string(40, 'x'), std::string(31, 'x')}, {"", ""}, {std::string(31, 'y'), std::string(31, 'y')}};
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder{"palmtest"};
         const Bytes file = WriteDatabase(folder, [&](palm::TkwoPalmDbFile& db) { db.Name = c.name; });
         const Bytes field(file.begin(), file.begin() + 32);
         Bytes expected(32, 0);
@@ -147,7 +147,7 @@ TEST(PalmDbWrite, RecordAttributeByte) {
 }
 
 TEST(PalmDbWrite, StoresTheLow24BitsOfTheUniqueID) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) {
         db.SetRecordCount(1);
         db.SetRecord(0, 0x40, 0x01234567, 2, "ab", 2);
@@ -203,7 +203,7 @@ TEST(PalmDbWrite, TheDestructorWritesOnlyWhatNoCommitWrote) {
         {"unchanged since the commit", true, false, false},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder{"palmtest"};
         const std::string path = folder / "db.pdb";
         {
             palm::TkwoPalmDbFile db(path, 2);
@@ -246,7 +246,7 @@ private:
 };
 
 TEST(PalmDbWrite, ASavedDatabaseStaysSavedWhenTheDestructorCouldNotWrite) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const std::string path = folder / "saved.pdb";
     auto db = std::make_unique<palm::TkwoPalmDbFile>(path, 2);
     db->Name = "saved";
@@ -263,7 +263,7 @@ TEST(PalmDbWrite, ASavedDatabaseStaysSavedWhenTheDestructorCouldNotWrite) {
 }
 
 TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const std::string path = folder / "kept.pdb";
     Bytes committed;
     bool raised = false;
@@ -285,7 +285,7 @@ TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere) {
         EXPECT_TRUE(raised);
         EXPECT_EQ(ReadBytes(path), committed);
         size_t files = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Dir())) {
             ++files;
             EXPECT_EQ(entry.path().filename(), "kept.pdb") << "left behind";
         }
@@ -295,7 +295,7 @@ TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere) {
 }
 
 TEST(PalmDbWrite, NeverWritesOverWhatIsNotARegularFile) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const std::string fifo = folder / "fifo.pdb";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string link = folder / "full.pdb";
@@ -324,7 +324,7 @@ TEST(PalmDbWrite, NeverWritesOverWhatIsNotARegularFile) {
 }
 
 TEST(PalmDbWrite, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const mode_t old = umask(022);
     {
         palm::TkwoPalmDbFile db(folder / "new.pdb", 2);
@@ -357,7 +357,7 @@ TEST(PalmDbWrite, RefusesWhatItCannotStore) {
         {"65536 records", [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65536); }},
     };
     for (const Case& c : cases) {
-        TempFolder folder;
+        ScratchFolder folder{"palmtest"};
         const std::string path = folder / "refused.pdb";
         palmtest::WriteText(path, "old content");
         {
@@ -370,17 +370,17 @@ TEST(PalmDbWrite, RefusesWhatItCannotStore) {
 }
 
 TEST(PalmDbWrite, WritesExactly65535Records) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65535); });
     EXPECT_EQ(file.size(), 78u + 8u * 65535 + 2);
     EXPECT_EQ(BigWord(file, 76), 65535);
 }
 
 TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     std::filesystem::create_directory(folder / "locked");
     chmod((folder / "locked").c_str(), 0500);
-    const std::string paths[] = {folder / "missing/folder/x.pdb", folder / "locked/x.pdb", folder.Path()};
+    const std::string paths[] = {folder / "missing/folder/x.pdb", folder / "locked/x.pdb", folder.Dir()};
     for (const std::string& path : paths) {
         palm::TkwoPalmDbFile db(path, 2);
         if (path == folder / "locked/x.pdb" && access((folder / "locked").c_str(), W_OK) == 0) continue;  // root
@@ -395,7 +395,7 @@ TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
 }
 
 TEST(PalmDbWrite, LeavesNoFileWhenTheFirstWriteFails) {
-    TempFolder folder;
+    ScratchFolder folder{"palmtest"};
     const std::string path = folder / "partial.pdb";
     bool raised = false;
     {
@@ -413,7 +413,7 @@ TEST(PalmDbWrite, LeavesNoFileWhenTheFirstWriteFails) {
         db.OpenMode = 0;
     }
     EXPECT_TRUE(raised);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Dir()));
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
     }
     void SetHotSyncPath(const std::string& path) const { SetRegistry("\"HotSyncPath\"=\"" + path + "\""); }
 
-    TempFolder temp_;
+    testsupport::ScratchFolder temp_{"palmtest"};
 };
 
 }  // namespace palmtest

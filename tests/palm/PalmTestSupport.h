@@ -1,5 +1,5 @@
 #pragma once
-// Helpers of the palm tests: temporary folders, whole files as bytes, and dates built by hand.
+// Helpers of the palm tests: scratch folders (the kit's), whole files as bytes, and dates built by hand.
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,41 +11,20 @@
 #include <vector>
 
 #include "support/BigEndian.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace palmtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "palmtest-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) std::abort();
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& Path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 inline Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::ReadWholeFile(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 inline void WriteBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    testsupport::WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
 }
 
 inline void WriteText(const std::string& path, const std::string& text) {

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
@@ -22,15 +24,15 @@ std::string MathLibraryPath() {
 class DynamicLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dltest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("dltest");
+        folder_ = scratch_->Dir();
         start_ = platform::GetCurrentDir();
     }
     void TearDown() override {
         platform::SetCurrentDir(start_);
-        std::filesystem::remove_all(folder_);
+        scratch_.reset();
     }
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::string folder_, start_;
 };
 

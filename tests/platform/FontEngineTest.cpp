@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "platform/SystemParameters.h"
+#include "support/ScratchFolder.h"
 
 using namespace platform;
 
@@ -21,16 +23,15 @@ class FontEngine : public testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fontengine-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("fontengine");
+        folder_ = scratch_->Dir();
         setenv("KWOX_SMOOTHING_FILE", (folder_ / "fontsmoothing").c_str(), 1);
         unsetenv("LC_ALL");
         unsetenv("LC_CTYPE");
         setenv("LANG", "C", 1);
         ReloadFontSmoothingSettings();
     }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    void TearDown() override { scratch_.reset(); }
 
     static void Smoothing(bool on, unsigned type = FE_FONTSMOOTHINGSTANDARD)
     {
@@ -38,6 +39,7 @@ protected:
         ASSERT_NE(SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<void*>(std::uintptr_t(type)), 0), 0);
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::filesystem::path folder_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using platform::IniFile;
@@ -21,13 +23,12 @@ namespace {
 class IniFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ini-XXXXXX").string();
-        folder = mkdtemp(pattern.data());
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("ini");
+        folder = scratch_->Dir();
         path = (folder / "Lanternbook.ini").string();
     }
     void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+        scratch_.reset();
     }
     void Write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
     std::string Read() const {
@@ -35,6 +36,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path folder;
     std::string path;
 };

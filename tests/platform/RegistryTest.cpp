@@ -8,25 +8,26 @@
 #include <cstdlib>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 
 #include "platform/Registry.h"
+#include "support/ScratchFolder.h"
 
 namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "registrytest-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("registrytest");
+        folder_ = scratch_->Dir();
         file_ = folder_ + "/sub/registry";
         setenv("KWOX_REGISTRY_FILE", file_.c_str(), 1);
     }
     void TearDown() override {
         unsetenv("KWOX_REGISTRY_FILE");
-        std::filesystem::remove_all(folder_);
+        scratch_.reset();
     }
     void Write(const std::string& text) {
         std::filesystem::create_directories(folder_ + "/sub");
@@ -39,6 +40,7 @@ protected:
         return s.str();
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::string folder_, file_;
 };
 

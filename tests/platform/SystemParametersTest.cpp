@@ -8,11 +8,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/ScratchFolder.h"
 
 using namespace platform;
 
@@ -26,16 +29,15 @@ protected:
         for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
             if (const char* value = std::getenv(name))
                 saved_.emplace_back(name, value);
-        std::string pattern = (std::filesystem::temp_directory_path() / "smoothing-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("smoothing");
+        folder_ = scratch_->Dir();
         file_ = folder_ / "settings" / "fontsmoothing";
         setenv("KWOX_SMOOTHING_FILE", file_.c_str(), 1);
         ReloadFontSmoothingSettings();
     }
     void TearDown() override
     {
-        std::filesystem::remove_all(folder_);
+        scratch_.reset();
         unsetenv("XDG_CONFIG_HOME");
         for (const auto& [name, value] : saved_)
             setenv(name.c_str(), value.c_str(), 1);
@@ -71,6 +73,7 @@ protected:
         return SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<void*>(type), flags);
     }
 
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::filesystem::path folder_, file_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 using platform::Translate;
@@ -18,12 +21,11 @@ namespace {
 class LocaleFolder {
 public:
     LocaleFolder() {
-        std::string pattern = (fs::temp_directory_path() / "catalogues-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
+        scratch_ = std::make_unique<testsupport::ScratchFolder>("catalogues");
+        root_ = scratch_->Dir();
     }
     ~LocaleFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
+        scratch_.reset();
     }
     const fs::path& Root() const { return root_; }
 
@@ -50,6 +52,7 @@ public:
     }
 
 private:
+    std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path root_;
 };
 

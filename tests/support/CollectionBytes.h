@@ -3,6 +3,7 @@
 // fuzz seeds: header, directory, blocks back to back. Little-endian throughout.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -13,6 +14,14 @@ inline void PutLe(std::string& bytes, std::size_t at, std::uint32_t value, int s
         bytes.resize(at + std::size_t(size), '\0');
     for (int i = 0; i < size; ++i)
         bytes[at + std::size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+inline std::uint32_t GetLe(const std::string& bytes, std::size_t at, int size)
+{
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes.at(at + std::size_t(i)));
+    return value;
 }
 
 // A 16-byte image header and the pixel bytes after it.
@@ -75,6 +84,39 @@ inline std::string CollectionBytes(std::uint8_t formatByte, std::uint16_t announ
         bytes += pages[i].block;
     }
     return bytes;
+}
+
+// A well-formed page: a 2-bit block of width x height, all white unless pixels (rowBytes * height
+// bytes) are given.
+struct Page {
+    Page(std::string name, int width, int height, std::string pixels = {})
+        : Name(std::move(name)), Width(width), Height(height), Pixels(std::move(pixels))
+    {
+    }
+    std::string Name;  // bytes of the name field (code page 1251), at most 44
+    int Width = 0;
+    int Height = 0;
+    std::string Pixels;
+};
+
+inline std::string ImageBlock(const Page& page)
+{
+    BlockFields f;
+    f.width = std::uint16_t(page.Width);
+    f.height = std::uint16_t(page.Height);
+    f.rowBytes = std::uint16_t((page.Width + 3) / 4);
+    f.dataSize = std::uint32_t(f.rowBytes) * std::uint32_t(page.Height);
+    f.pixels = page.Pixels.empty() ? std::string(f.dataSize, '\xFF') : page.Pixels;
+    return ImageBlock(f);
+}
+
+// A well-formed collection of these pages, announcing as many as there are.
+inline std::string CollectionBytes(const std::vector<Page>& pages, std::uint8_t formatByte = 1)
+{
+    std::vector<PageFields> fields;
+    for (const Page& page : pages)
+        fields.push_back({page.Name, ImageBlock(page)});
+    return CollectionBytes(formatByte, std::uint16_t(pages.size()), fields);
 }
 
 }  // namespace testsupport

@@ -3,8 +3,6 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -12,9 +10,12 @@ namespace testsupport {
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& prefix = "scratch")
+    // The folder's name starts with prefix, so a left-over folder tells which tests made it; it is
+    // made in parent, the system's temporary folder unless given.
+    explicit ScratchFolder(const std::string& prefix = "scratch", const std::string& parent = "")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        const std::filesystem::path in = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+        std::string pattern = (in / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");
         path_ = pattern + "/";
@@ -23,6 +24,7 @@ public:
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder()
     {
+        // A test may have taken the rights away to make a write fail.
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
         std::filesystem::remove_all(path_, ignored);
@@ -30,22 +32,12 @@ public:
 
     // The folder, ending in "/".
     const std::string& Path() const { return path_; }
+    // The folder without the final "/", as a program shows a folder it was given.
+    std::string Dir() const { return path_.substr(0, path_.size() - 1); }
     std::string operator/(const std::string& name) const { return path_ + name; }
 
 private:
     std::string path_;
 };
-
-inline std::string ReadWholeFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 }  // namespace testsupport
