@@ -156,7 +156,7 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
     int handled = 0;
     while (scan.HasBinary() && handled < count) {
         const std::string id = scan.NextBinaryId();
-        observer.ItemStarted(id);
+        observer.ItemStarted(IdText(id));
         if (observer.CancelPoint()) {
             cancelled = true;
             break;

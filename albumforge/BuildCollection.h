@@ -22,7 +22,7 @@ public:
     virtual ~BuildObserver() = default;
     // The number of pages the run handles, once it is known.
     virtual void Started(int /*count*/) {}
-    // The name of the item now in work: a page name, or an fb2 id as the book holds it.
+    // The name of the item now in work, in UTF-8: a page name, or an fb2 id.
     virtual void ItemStarted(const std::string& /*name*/) {}
     // Lets the caller's message loop run; true stops the run here.
     virtual bool CancelPoint() { return false; }

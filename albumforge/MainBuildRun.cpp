@@ -34,7 +34,7 @@ public:
     void Started(int count) override { form_.PB->setMaximum(std::max(count, 1)); }
     void ItemStarted(const std::string& name) override
     {
-        form_.lbAddName->setText(QString::fromStdString(IdText(name)));
+        form_.lbAddName->setText(QString::fromStdString(name));
         form_.lbAddName->adjustSize();
     }
     bool CancelPoint() override { return form_.CancelPoint(); }

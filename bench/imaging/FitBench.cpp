@@ -11,19 +11,7 @@
 
 namespace {
 
-platform::Bitmap Photo()
-{
-    platform::Bitmap photo(bench::PhotoWidth, bench::PhotoHeight, platform::PixelFormat::Bits24);
-    std::uint32_t seed = 4711;
-    for (int y = 0; y < photo.Height(); ++y) {
-        std::uint8_t* row = photo.ScanLine(y);
-        for (int i = 0; i < 3 * photo.Width(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            row[i] = std::uint8_t(seed >> 24);
-        }
-    }
-    return photo;
-}
+platform::Bitmap Photo() { return bench::NoisePhoto(4711); }
 
 // The fit changes the picture in place: each iteration fits a fresh copy, made untimed.
 template <class Fit>

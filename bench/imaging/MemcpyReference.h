@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,20 @@ namespace bench {
 
 constexpr int PhotoWidth = 4000;
 constexpr int PhotoHeight = 3000;
+
+// A PhotoWidth x PhotoHeight 24-bit picture of noise, the same for the same seed.
+inline platform::Bitmap NoisePhoto(std::uint32_t seed)
+{
+    platform::Bitmap photo(PhotoWidth, PhotoHeight, platform::PixelFormat::Bits24);
+    for (int y = 0; y < photo.Height(); ++y) {
+        std::uint8_t* row = photo.ScanLine(y);
+        for (int i = 0; i < 3 * photo.Width(); ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            row[i] = std::uint8_t(seed >> 24);
+        }
+    }
+    return photo;
+}
 
 // Seconds of one memcpy of PhotoWidth x PhotoHeight x 3 bytes: the best of several runs.
 inline double MemcpyReferenceSeconds()

@@ -9,19 +9,7 @@
 
 namespace {
 
-platform::Bitmap Photo()
-{
-    platform::Bitmap photo(bench::PhotoWidth, bench::PhotoHeight, platform::PixelFormat::Bits24);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < photo.Height(); ++y) {
-        std::uint8_t* row = photo.ScanLine(y);
-        for (int i = 0; i < 3 * photo.Width(); ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            row[i] = std::uint8_t(seed >> 24);
-        }
-    }
-    return photo;
-}
+platform::Bitmap Photo() { return bench::NoisePhoto(12345); }
 
 // Code 0 as the collection build calls it. The picture turns on in place, so every iteration is
 // the same turn of the 4000 x 3000 or the 3000 x 4000 picture.

@@ -22,11 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // Every row of the picture is there to be read.
-    volatile std::uint8_t sink = 0;
-    for (int y = 0; y < bitmap.Height(); ++y) {
-        const std::uint8_t* row = bitmap.ScanLine(y);
-        for (int i = 0; i < bitmap.RowBytes(); ++i)
-            sink = sink ^ row[i];
-    }
+    fuzz::ReadEveryRow(bitmap);
     return 0;
 }

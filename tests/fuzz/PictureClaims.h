@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/Bitmap.h"
+
 namespace fuzz {
 
 constexpr std::uint64_t MaxPicturePixels = std::uint64_t(1) << 22;
@@ -47,6 +49,17 @@ inline std::uint64_t ClaimedGifPixels(const std::uint8_t* p, std::size_t n)
 inline std::uint64_t ClaimedPixels(const std::uint8_t* p, std::size_t n)
 {
     return std::max({ClaimedJpegPixels(p, n), ClaimedPngPixels(p, n), ClaimedGifPixels(p, n)});
+}
+
+// Reads every byte of the picture's rows, so that the sanitizers see any row left unmade.
+inline void ReadEveryRow(const platform::Bitmap& bitmap)
+{
+    volatile std::uint8_t sink = 0;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (int i = 0; i < bitmap.RowBytes(); ++i)
+            sink = sink ^ row[i];
+    }
 }
 
 }  // namespace fuzz
