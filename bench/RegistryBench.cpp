@@ -1,6 +1,10 @@
 // Reading a large registry file beside reading one of a tenth of its size, in the same run. A reader
 // that compares each name with all earlier ones makes "x_tenth" near 100 and more; one pass keeps it
 // at some tens (a little above 10, more on a busy machine, where the small file keeps to the caches).
+// The HotSync user list of KWOX2's start is measured the same way: 10000 users beside 1000, through
+// the stand-in Palm Desktop. A user library that reads its list again for every user makes "x_tenth"
+// near 100 and the large start take minutes; one reading a listing keeps it at 10 or below (the libraries' loading costs the same for
+// both) and the large start at some milliseconds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,7 +16,10 @@
 #include <fstream>
 #include <string>
 
+#include "palm/kwoPalmDesktop.h"
+#include "palm/kwoUserManager.h"
 #include "platform/Registry.h"
+#include "platform/TStrings.h"
 
 namespace {
 
@@ -79,6 +86,64 @@ void BM_LargeRegistryFile(benchmark::State& state)
     state.counters["x_tenth"] = largeSeconds / tenthSeconds;
 }
 BENCHMARK(BM_LargeRegistryFile)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A Palm Desktop of its own (copies of the stand-in's libraries) with count HotSync users.
+class PalmDesktop {
+public:
+    explicit PalmDesktop(int count) : count_(count)
+    {
+        std::string pattern = (fs::temp_directory_path() / "users-bench-XXXXXX").string();
+        folder_ = mkdtemp(pattern.data());
+        for (const char* library : {"userdata.dll", "sync20.dll", "CONDMGR.DLL", "hslog20.dll", "instaide.dll"})
+            fs::copy_file(fs::path(PALMDESKTOP_DIR) / library, folder_ / library);
+        std::ofstream users(folder_ / "users.txt", std::ios::binary);
+        for (int i = 0; i < count; ++i)
+            users << "HotSync user " << i << "\r\n";
+        std::ofstream(folder_ / "registry", std::ios::binary)
+            << "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n\"HotSyncPath\"=\""
+            << (folder_ / "HotSync.exe").string() << "\"\n";
+    }
+    ~PalmDesktop() { fs::remove_all(folder_); }
+
+    // Seconds of the start's steps: binding the libraries and listing the users; false when the list
+    // did not come out whole.
+    bool Start(double& seconds) const
+    {
+        setenv("KWOX_REGISTRY_FILE", (folder_ / "registry").c_str(), 1);
+        const auto start = std::chrono::steady_clock::now();
+        palm::InitPalmDesktopLibraries();
+        platform::TStringVector list;
+        palm::TkwoUserManager users;
+        users.GetUserList(list);
+        palm::DonePalmDesktopLibraries();
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return int(list.Items.size()) == count_ && list.Items.back() == "HotSync user " + std::to_string(count_ - 1);
+    }
+
+private:
+    fs::path folder_;
+    int count_;
+};
+
+void BM_HotSyncUserList(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const PalmDesktop large(count), tenth(count / 10);
+    double largeSeconds = 0, tenthSeconds = 1e9;
+    for (auto _ : state) {
+        double seconds = 0, reference = 0;
+        if (!large.Start(seconds) || !tenth.Start(reference)) {
+            state.SkipWithError("the user list did not come out whole");
+            return;
+        }
+        largeSeconds += seconds;
+        tenthSeconds = std::min(tenthSeconds, reference);
+    }
+    largeSeconds /= double(state.iterations());
+    state.counters["large_ms"] = largeSeconds * 1e3;
+    state.counters["x_tenth"] = largeSeconds / tenthSeconds;
+}
+BENCHMARK(BM_HotSyncUserList)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

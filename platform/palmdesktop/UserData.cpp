@@ -1,7 +1,9 @@
 // userdata.dll: the HotSync users of the root folder.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
+#include <vector>
 
 #include "DesktopRoot.h"
 
@@ -11,6 +13,32 @@ namespace {
 constexpr std::uint32_t kFirstUserID = 1000;
 
 std::string Root() { return palmdesktop::RootOf(reinterpret_cast<const void*>(&Root)); }
+
+// A listing asks for the count, then for each index an id and a name: users.txt is read once per
+// listing, by the count, and the ids and names come from that reading. Reading it again for every
+// call made a listing quadratic in the number of users. Before any count, a call reads it itself.
+std::mutex ListingLock;
+std::vector<std::string> Listing;
+bool Listed = false;
+
+std::vector<std::string> ReadListing() {
+    std::vector<std::string> users = palmdesktop::ReadUsers(Root());
+    const std::lock_guard<std::mutex> lock(ListingLock);
+    Listing = users;
+    Listed = true;
+    return users;
+}
+
+// Calls f with the users of the current listing.
+template <typename F>
+auto WithListing(F f) {
+    {
+        const std::lock_guard<std::mutex> lock(ListingLock);
+        if (Listed) return f(Listing);
+    }
+    const std::vector<std::string> users = ReadListing();
+    return f(users);
+}
 
 }  // namespace
 
@@ -28,33 +56,35 @@ PALMDESKTOP_EXPORT std::int32_t UmGetRootDirectory(char* buffer, std::int16_t* s
 }
 
 PALMDESKTOP_EXPORT std::int16_t UmGetUserCount() {
-    return static_cast<std::int16_t>(std::min<size_t>(palmdesktop::ReadUsers(Root()).size(), 32767));
+    return static_cast<std::int16_t>(std::min<size_t>(ReadListing().size(), 32767));
 }
 
 #ifndef PALMDESKTOP_PARTIAL
 PALMDESKTOP_EXPORT std::int32_t UmGetUserID(std::int32_t index, std::uint32_t* id) {
     if (id == nullptr) return -1;
-    const auto users = palmdesktop::ReadUsers(Root());
-    if (index < 0 || static_cast<size_t>(index) >= users.size()) return -1;
-    *id = kFirstUserID + static_cast<std::uint32_t>(index);
-    return 0;
+    return WithListing([&](const std::vector<std::string>& users) {
+        if (index < 0 || static_cast<size_t>(index) >= users.size()) return -1;
+        *id = kFirstUserID + static_cast<std::uint32_t>(index);
+        return 0;
+    });
 }
 
 // Copies at most *size bytes of the name, with a closing zero when there is room, and leaves the
 // name's length (without the zero) in *size.
 PALMDESKTOP_EXPORT std::int32_t UmGetUserName(std::uint32_t id, char* buffer, std::int16_t* size) {
     if (buffer == nullptr || size == nullptr) return -1;
-    const auto users = palmdesktop::ReadUsers(Root());
-    if (id < kFirstUserID || id - kFirstUserID >= users.size() || *size <= 0) {
-        *size = 0;
-        return -1;
-    }
-    const std::string& name = users[id - kFirstUserID];
-    const size_t n = std::min(name.size(), static_cast<size_t>(*size));
-    std::memcpy(buffer, name.data(), n);
-    if (n < static_cast<size_t>(*size)) buffer[n] = '\0';
-    *size = static_cast<std::int16_t>(n);
-    return 0;
+    return WithListing([&](const std::vector<std::string>& users) {
+        if (id < kFirstUserID || id - kFirstUserID >= users.size() || *size <= 0) {
+            *size = 0;
+            return -1;
+        }
+        const std::string& name = users[id - kFirstUserID];
+        const size_t n = std::min(name.size(), static_cast<size_t>(*size));
+        std::memcpy(buffer, name.data(), n);
+        if (n < static_cast<size_t>(*size)) buffer[n] = '\0';
+        *size = static_cast<std::int16_t>(n);
+        return 0;
+    });
 }
 
 PALMDESKTOP_USERDATA_ENTRY_POINTS(PALMDESKTOP_STUB, PALMDESKTOP_SKIP)

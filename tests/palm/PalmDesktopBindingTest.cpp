@@ -10,6 +10,7 @@
 #include "palm/kwoUserData.h"
 #include "palm/kwoWTypes.h"
 #include "platform/Process.h"
+#include "support/FifoWatch.h"
 
 namespace {
 
@@ -193,6 +194,24 @@ TEST_F(PalmDesktopTest, ThePresentFlagFollowsTheInstallLibrary) {
         EXPECT_EQ(palm::UmGetUserID != nullptr, c.userCountBound) << c.name;
         EXPECT_EQ(palm::UmGetUserName != nullptr, c.userCountBound) << c.name;
         EXPECT_EQ(palm::PltInstallFile != nullptr, c.present) << c.name;
+        palm::DonePalmDesktopLibraries();
+    }
+}
+
+// A FIFO under a library's name would keep the start waiting for a writer: it is not opened, and
+// the start goes on as if that library were missing.
+TEST_F(PalmDesktopTest, AFifoInPlaceOfALibraryCountsAsMissing) {
+    for (const Binding& fifoFor : kBindings) {
+        const std::string folder = Folder(std::string("fifo ") + fifoFor.library);
+        InstallAll(folder);
+        std::filesystem::remove(folder + "/" + fifoFor.library);
+        const testsupport::FifoWatch fifo(folder + "/" + fifoFor.library);
+        SetHotSyncPath(folder + "/HotSync.exe");
+        palm::InitPalmDesktopLibraries();
+        EXPECT_FALSE(fifo.Opened()) << fifoFor.library;
+        for (const Binding& b : kBindings)
+            EXPECT_EQ(b.loaded(), &b != &fifoFor) << b.library << " beside a FIFO for " << fifoFor.library;
+        EXPECT_EQ(palm::PalmDesktopPresent, &fifoFor != &kBindings[4]) << fifoFor.library;
         palm::DonePalmDesktopLibraries();
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -199,6 +200,67 @@ TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
             EXPECT_FALSE(std::filesystem::exists(queued)) << c.name;
         }
     }
+}
+
+// How often a file was opened while a watch on it lived. The closes are watched too: the system folds
+// an event into an identical one still unread, and an open then a close are never identical.
+class OpenCount {
+public:
+    explicit OpenCount(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE), 0);
+    }
+    ~OpenCount() { close(fd_); }
+    int Take() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+                opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0 ? 1 : 0;
+        return opens;
+    }
+
+private:
+    int fd_;
+};
+
+// A listing reads users.txt once, whatever the number of users: reading it for every id and every
+// name made a start with 10000 users take minutes.
+TEST_F(PalmDesktopTest, AListingReadsTheUserListOnce) {
+    const std::string palmFolder = Folder("Palm");
+    InstallAll(palmFolder);
+    std::string text;
+    std::vector<std::string> expected;
+    for (int i = 0; i < 500; ++i) {
+        expected.push_back("User " + std::to_string(i));
+        text += expected.back() + "\n";
+    }
+    palmtest::WriteText(palmFolder + "/users.txt", text);
+    SetHotSyncPath(palmFolder + "/HotSync.exe");
+    palm::InitPalmDesktopLibraries();
+    OpenCount opens(palmFolder + "/users.txt");
+
+    platform::TStringVector list;
+    palm::TkwoUserManager users;
+    EXPECT_EQ(users.GetUserList(list), 500);
+    EXPECT_EQ(list.Items, expected);
+    EXPECT_EQ(opens.Take(), 1);
+
+    // The next listing (a new component asks for the count again) sees the file as it is now, and its
+    // ids and names stay those of the count it asked for.
+    palmtest::WriteText(palmFolder + "/users.txt", "Alice\nBob\n");
+    palm::TkwoUserManager later;
+    opens.Take();
+    EXPECT_EQ(later.GetUserList(list), 2);
+    EXPECT_EQ(opens.Take(), 1);
+    palmtest::WriteText(palmFolder + "/users.txt", "Carol\n");
+    std::uint32_t id = 0;
+    char name[100] = {};
+    std::int16_t size = sizeof name;
+    ASSERT_EQ(palm::UmGetUserID(1, &id), 0);
+    ASSERT_EQ(palm::UmGetUserName(id, name, &size), 0);
+    EXPECT_EQ(std::string(name, size), "Bob");
+    EXPECT_EQ(list.Items, (std::vector<std::string>{"Alice", "Bob"}));
 }
 
 TEST_F(PalmDesktopTest, NoUsersWithoutAUserList) {

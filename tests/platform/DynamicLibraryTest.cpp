@@ -9,6 +9,7 @@
 
 #include "platform/DynamicLibrary.h"
 #include "platform/Process.h"
+#include "support/FifoWatch.h"
 #include "support/ScratchFolder.h"
 
 namespace {
@@ -68,6 +69,21 @@ TEST_F(DynamicLibraryTest, FailuresGiveNoHandle) {
         EXPECT_EQ(platform::LoadLibrary(name), nullptr) << name;
     EXPECT_EQ(platform::GetProcAddress(nullptr, "cos"), nullptr);
     platform::FreeLibrary(nullptr);  // ignored
+}
+
+// The loader would wait in open() for a writer that never comes: a FIFO is refused unopened, by path,
+// through a link, and where LD_LIBRARY_PATH leads a bare name.
+TEST_F(DynamicLibraryTest, AFifoIsNeverOpened) {
+    const testsupport::FifoWatch fifo(folder_ + "/instaide.dll");
+    std::filesystem::create_symlink(folder_ + "/instaide.dll", folder_ + "/linked.dll");
+    const char* previous = getenv("LD_LIBRARY_PATH");
+    const std::string saved = previous ? previous : "";
+    setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder_).c_str(), 1);
+    for (const std::string& name : {folder_ + "/instaide.dll", folder_ + "/linked.dll", std::string("instaide.dll")})
+        EXPECT_EQ(platform::LoadLibrary(name), nullptr) << name;
+    if (previous) setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else unsetenv("LD_LIBRARY_PATH");
+    EXPECT_FALSE(fifo.Opened());
 }
 
 TEST_F(DynamicLibraryTest, CurrentDirectoryChangesOnlyWhenItCan) {
