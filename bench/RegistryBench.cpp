@@ -3,8 +3,8 @@
 // at some tens (a little above 10, more on a busy machine, where the small file keeps to the caches).
 // The HotSync user list of KWOX2's start is measured the same way: 10000 users beside 1000, through
 // the stand-in Palm Desktop. A user library that reads its list again for every user makes "x_tenth"
-// near 100 and the large start take minutes; one reading a listing keeps it at 10 or below (the libraries' loading costs the same for
-// both) and the large start at some milliseconds.
+// near 100 and the large start take minutes; one reading a listing keeps it at 10 or below (loading
+// the libraries costs the same for both) and the large start at some milliseconds.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
