@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <map>
@@ -134,12 +135,35 @@ int CodePageOfCharset(std::uint8_t charset)
 
 std::uint8_t CharsetOfLanguage(const std::string& code)
 {
-    std::string language;
-    for (const char c : code) {
-        if (c == '_' || c == '.' || c == '@' || c == '-')
-            break;
-        language += char(std::tolower(static_cast<unsigned char>(c)));
+    // language[_territory][.codeset][@modifier], or language-Script-region: the language and the
+    // script (a four-letter subtag, or the modifier "latin" / "cyrillic") decide.
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    const std::string lowered = lower(code);
+    const std::string language = lowered.substr(0, lowered.find_first_of("_.@-"));
+    std::string script;
+    if (const auto at = lowered.find('@'); at != std::string::npos)
+        script = lowered.substr(at + 1);
+    const std::string tags = lowered.substr(0, std::min(lowered.find_first_of(".@"), lowered.size()));
+    for (std::size_t start = language.size(); start < tags.size();) {
+        const std::size_t end = std::min(tags.find_first_of("_-", start + 1), tags.size());
+        if (end - start - 1 == 4)
+            script = tags.substr(start + 1, 4);
+        start = end;
     }
+    if (script == "latn")
+        script = "latin";
+    if (script == "cyrl")
+        script = "cyrillic";
+    // Languages written in more than one script: Serbian in Latin letters is Croatian's alphabet,
+    // Azerbaijani and Uzbek in Cyrillic letters take the Cyrillic code page.
+    if (script == "cyrillic" && (language == "az" || language == "uz" || language == "sr" || language == "bs"))
+        return 204;
+    if (script == "latin" && language == "sr")
+        return 238;
     static const std::map<std::string, std::uint8_t> charsets = {
         {"ru", 204}, {"uk", 204}, {"be", 204}, {"bg", 204}, {"sr", 204}, {"mk", 204}, {"kk", 204},
         {"ky", 204}, {"tt", 204}, {"mn", 204},

@@ -14,8 +14,9 @@ using CodePageTable = std::array<char32_t, 256>;
 // 162 -> 1254, 177 -> 1255, 178 -> 1256, 186 -> 1257, 163 -> 1258); 0 for any other charset.
 int CodePageOfCharset(std::uint8_t charset);
 
-// The Windows charset whose code page writes a language: the code's language part (ru, ru_RU,
-// sr@latin) decides, lowercased; ANSI_CHARSET (0) for a language of Windows-1252 and for any code
+// The Windows charset whose code page writes a language: the code's language part (ru, ru_RU)
+// decides, lowercased, and for a language of two scripts its script (sr@latin, sr_Latn_RS, uz@cyrillic,
+// az-Cyrl) too; ANSI_CHARSET (0) for a language of Windows-1252 and for any code
 // without an 8-bit Windows code page. Texts of the interface language are drawn in this charset,
 // whatever the locale of the process.
 std::uint8_t CharsetOfLanguage(const std::string& code);
