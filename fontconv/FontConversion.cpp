@@ -66,27 +66,6 @@ palm::TDateTime LocalNow()
 
 std::string CharText(int code) { return std::string(1, static_cast<char>(code)); }
 
-// The values a one-byte field of the font header holds whole.
-struct FieldRange {
-    std::int64_t lowest, highest;
-};
-constexpr FieldRange UnsignedByte{0, 255};
-constexpr FieldRange SignedByte{-128, 127};
-
-// A font whose value does not fit its field is refused: the reader would take the value's low
-// 8 bits for it. field is a message key ("line height").
-void CheckFieldValue(const char* field, std::int64_t value, FieldRange range)
-{
-    if (value >= range.lowest && value <= range.highest)
-        return;
-    std::string text = platform::Translate("The font database cannot hold this font: its %s of %s lies outside %s to %s.");
-    for (const std::string& part : {platform::Translate(field), std::to_string(value), std::to_string(range.lowest),
-                                    std::to_string(range.highest)})
-        if (const auto at = text.find("%s"); at != std::string::npos)
-            text.replace(at, 2, part);
-    throw platform::Exception(text);
-}
-
 void FillWhite(platform::Bitmap& bitmap)
 {
     platform::Canvas& canvas = bitmap.GetCanvas();
@@ -184,7 +163,7 @@ void SetRecord(palm::TkwoPalmDbFile& file, int index, const std::vector<std::uin
 // TopOffsets entry of c is set from the first inked row.
 std::vector<std::uint8_t> BuildGlyphRecord(platform::Bitmap& bitmap, platform::TextCanvas& canvas,
                                            const platform::StringList& levels, TFontHeaderRecord& header, int c,
-                                           int cy, int leftBearing, int blackBox, int margin)
+                                           int cy, int leftBearing, int blackBox, int margin, std::int64_t pixelHeight)
 {
     // A bearing beyond the margin would put the black box past the right edge: widen the bitmap.
     const int widening = std::max(0, leftBearing - margin);
@@ -202,7 +181,7 @@ std::vector<std::uint8_t> BuildGlyphRecord(platform::Bitmap& bitmap, platform::T
         while (bottom > top && !RowInked(bitmap, bottom))
             --bottom;
     }
-    CheckFieldValue("top offset", top - GlyphTop, SignedByte);
+    CheckHeaderField(HeaderField::TopOffset, top - GlyphTop, pixelHeight);
     header.SetTopOffset(c, top - GlyphTop);
 
     const int rows = bottom - top + 1;
@@ -325,13 +304,16 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
 
     // Every value of the header must fit its byte before anything is written; the glyphs' own values
     // are checked as the character pass meets them, and nothing is written before it ends.
+    // The messages name the character height the font was made at: the value the user can change.
+    const std::int64_t pixelHeight =
+        input.useExplicitSize ? -static_cast<std::int64_t>(CurrentLogFont.lfHeight) : PointsToPixels(pointSize);
     const int lineHeight = canvas.TextHeight(SampleText);
     platform::TextMetric metrics;
     canvas.GetTextMetrics(metrics);
-    CheckFieldValue("point size", pointSize, UnsignedByte);
-    CheckFieldValue("line height", lineHeight, UnsignedByte);
-    CheckFieldValue("ascent", metrics.tmAscent, UnsignedByte);
-    CheckFieldValue("external leading", metrics.tmExternalLeading, UnsignedByte);
+    CheckHeaderField(HeaderField::PointSize, pointSize, 0);
+    CheckHeaderField(HeaderField::LineHeight, lineHeight, pixelHeight);
+    CheckHeaderField(HeaderField::Ascent, metrics.tmAscent, pixelHeight);
+    CheckHeaderField(HeaderField::ExternalLeading, metrics.tmExternalLeading, pixelHeight);
 
     // 5. Charset code.
     const std::uint8_t charsetCode =
@@ -343,7 +325,8 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
         static_cast<std::uint8_t>(input.charsetRow == 0 ? canvas.GetTextCharset() : encoding.Charset));
     const int nameCodePage = actualCodePage != 0 ? actualCodePage : DefaultCodePage;
     dbName = MakeDbName(input.fontName, input.sizeText, input.bold, input.italic, encoding.Suffix, nameCodePage);
-    const std::string path = input.outputFolder + dbName + ".PDB";
+    // The name as given for the database, a name of this folder for the file.
+    const std::string path = input.outputFolder + DbFileName(dbName) + ".PDB";
     DatabaseGuard database(std::make_unique<palm::TkwoPalmDbFile>(path, 2));
     database->Name = DbNameBytes(dbName, nameCodePage);
     database->SetRecordCount(FontRecordCount + 1);
@@ -361,7 +344,7 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     for (int i = 0; i < pairCount; ++i) {
         const platform::KerningPair& pair = KerningPairBuffer[i];
         if (pair.iKernAmount != 0 && pair.wFirst >= FirstChar && pair.wFirst <= LastChar)
-            CheckFieldValue("kerning amount", pair.iKernAmount, SignedByte);
+            CheckHeaderField(HeaderField::KerningAmount, pair.iKernAmount, pixelHeight);
     }
     // The kerning lines are saved once the whole font has been found to fit, with the database.
     std::optional<platform::StringList> kerningLog, testLog;
@@ -393,12 +376,12 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
     for (int c = FirstChar; c <= LastChar; ++c) {
         host.StepProgress();
         const platform::TextSize extent = canvas.TextExtent(CharText(c));
-        CheckFieldValue("advance width", extent.cx, UnsignedByte);
+        CheckHeaderField(HeaderField::AdvanceWidth, extent.cx, pixelHeight);
         header.SetAdvanceWidth(c, extent.cx);
         platform::AbcWidth abc;
         int blackBox;
         if (canvas.GetCharABCWidths(static_cast<unsigned>(c), static_cast<unsigned>(c), &abc)) {
-            CheckFieldValue("left bearing", abc.abcA, SignedByte);
+            CheckHeaderField(HeaderField::LeftBearing, abc.abcA, pixelHeight);
             header.SetLeftBearing(c, abc.abcA);
             if (abc.abcB > static_cast<std::uint32_t>(INT_MAX))
                 throw platform::Exception("Character " + std::to_string(c) + " is too wide");
@@ -416,7 +399,8 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
         if (c == FirstChar)
             continue;  // the space has table entries but no glyph record
         SetRecord(*database, record,
-                  BuildGlyphRecord(workBitmap, canvas, greyLevels, header, c, extent.cy, leftBearing, blackBox, margin));
+                  BuildGlyphRecord(workBitmap, canvas, greyLevels, header, c, extent.cy, leftBearing, blackBox, margin,
+                                   pixelHeight));
         ++record;
     }
 

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <climits>
+#include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 #include "palm/kwoPalmMisc.h"
 #include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Translation.h"
 
 namespace fontconv {
 
@@ -74,6 +78,50 @@ std::string MakeDbName(const std::string& fontName, const std::string& sizeText,
     if (italic) name += 'I';
     name += suffix;
     return name;
+}
+
+std::string DbFileName(const std::string& dbName) {
+    std::string name = dbName;
+    for (char& c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Bytes of UTF-8 sequences are 0x80 and above and stay as they are.
+        if (byte < 0x20 || byte == 0x7F || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos) c = '_';
+    }
+    if (!name.empty() && name.front() == '.') name.front() = '_';
+    return name;
+}
+
+HeaderFieldRange RangeOf(HeaderField field) {
+    constexpr int64_t UnsignedLow = 0, UnsignedHigh = 255, SignedLow = -128, SignedHigh = 127;
+    switch (field) {
+    case HeaderField::PointSize: return {"point size", UnsignedLow, UnsignedHigh};
+    case HeaderField::LineHeight: return {"line height", UnsignedLow, UnsignedHigh};
+    case HeaderField::Ascent: return {"ascent", UnsignedLow, UnsignedHigh};
+    case HeaderField::ExternalLeading: return {"external leading", UnsignedLow, UnsignedHigh};
+    case HeaderField::TopOffset: return {"top offset", SignedLow, SignedHigh};
+    case HeaderField::LeftBearing: return {"left bearing", SignedLow, SignedHigh};
+    case HeaderField::AdvanceWidth: return {"advance width", UnsignedLow, UnsignedHigh};
+    case HeaderField::KerningAmount: return {"kerning amount", SignedLow, SignedHigh};
+    }
+    throw std::logic_error("unknown header field");
+}
+
+void CheckHeaderField(HeaderField field, int64_t value, int64_t pixelHeight) {
+    const HeaderFieldRange range = RangeOf(field);
+    if (value >= range.Lowest && value <= range.Highest) return;
+    auto fill = [](std::string text, std::initializer_list<std::string> parts) {
+        for (const std::string& part : parts)
+            if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, part);
+        return text;
+    };
+    std::string text =
+        fill(platform::Translate("The font database cannot hold this font: its %s of %s lies outside %s to %s."),
+             {platform::Translate(range.Name), std::to_string(value), std::to_string(range.Lowest),
+              std::to_string(range.Highest)});
+    if (pixelHeight > 0)
+        text += " " + fill(platform::Translate("The font was made %s pixels high; a smaller size may fit."),
+                           {std::to_string(pixelHeight)});
+    throw platform::Exception(text);
 }
 
 std::string DbNameBytes(const std::string& dbName, int codePage) {

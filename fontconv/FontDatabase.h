@@ -41,6 +41,26 @@ std::string MakeDbName(const std::string& fontName, const std::string& sizeText,
 // code page lacks; with code page 0 the UTF-8 bytes unchanged.
 std::string DbNameBytes(const std::string& dbName, int codePage);
 
+// The file's base name (".PDB" is added) for a database name: the name with every character that
+// would lead out of the folder or that a file system of the reader's cards cannot hold ("/", "\\",
+// ':', '*', '?', '"', '<', '>', '|', control characters) made "_", and a leading "." too, so that the
+// file is neither hidden nor anywhere but the folder it is written to. The database keeps its name.
+std::string DbFileName(const std::string& dbName);
+
+// The one-byte fields of the font header that take a value of the font, each with the values it
+// holds whole; a message key names each.
+enum class HeaderField { PointSize, LineHeight, Ascent, ExternalLeading, TopOffset, LeftBearing, AdvanceWidth, KerningAmount };
+struct HeaderFieldRange {
+    const char* Name;
+    int64_t Lowest, Highest;
+};
+HeaderFieldRange RangeOf(HeaderField field);
+// Refuses a value its field would not hold whole (the reader would take its low 8 bits): throws
+// platform::Exception with the translated message naming the field, the value and the range, and the
+// character height in pixels the font was made at (none when pixelHeight is 0 or less), so that the
+// user knows what to make smaller.
+void CheckHeaderField(HeaderField field, int64_t value, int64_t pixelHeight);
+
 // Database header values. Type and creator hold the first character in the most significant byte.
 constexpr uint32_t FontDbType = 0x4C426674;     // "LBft"
 constexpr uint32_t FontDbCreator = 0x4C54424B;  // "LTBK"

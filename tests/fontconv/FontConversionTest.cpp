@@ -853,3 +853,49 @@ INSTANTIATE_TEST_SUITE_P(Smoothing, CalibrationFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// A font made wide at a small height: its advance widths, then its kerning amounts outgrow their
+// bytes while the line height and the ascent still fit. Each check refuses its own field with the
+// height the font was made at, before anything is written.
+struct WideFontCase {
+    const char* name;
+    const char* width;    // DejaVu Sans 20 pixels high, this average width
+    const char* refused;  // nullptr: it fits
+};
+
+class WideFont : public ConversionTest, public testing::WithParamInterface<WideFontCase> {};
+
+TEST_P(WideFont, TheFieldThatOutgrowsItsByteIsNamed)
+{
+    const WideFontCase& c = GetParam();
+    auto input = Input("DejaVu Sans", "16");
+    input.useExplicitSize = true;
+    input.heightText = "20";
+    input.widthText = c.width;
+    std::string dbName;
+    if (!c.refused) {
+        ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+        EXPECT_TRUE(std::filesystem::exists(workDir_ / (dbName + ".PDB")));
+        return;
+    }
+    try {
+        fontconv::ConvertFont(input, host, dbName);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Exception& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("The font database cannot hold this font: its " + std::string(c.refused) + " of ", 0), 0u)
+            << message;
+        EXPECT_NE(message.find("The font was made 20 pixels high"), std::string::npos) << message;
+    }
+    EXPECT_TRUE(WorkFiles().empty()) << WorkFiles().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, WideFont,
+                         testing::Values(WideFontCase{"Width60Fits", "60", nullptr},
+                                         WideFontCase{"Width100AdvanceWidth", "100", "advance width"},
+                                         WideFontCase{"Width300KerningAmount", "300", "kerning amount"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

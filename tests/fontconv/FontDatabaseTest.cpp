@@ -1,11 +1,13 @@
 #include "fontconv/FontDatabase.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/Exception.h"
 #include "support/BigEndian.h"
 
 using namespace fontconv;
@@ -217,4 +219,72 @@ TEST(TGlyphBitmapHeader, WritesSixteenBytesBigEndian) {
     EXPECT_EQ(bytes[11], 0x34);
     EXPECT_EQ(bytes[14], 0xFE);
     EXPECT_EQ(bytes[15], 0x01);
+}
+
+// A typed font name names the database, never a path: the file stays in the folder it is written to,
+// whatever the name holds, and is not hidden.
+TEST(DbFileName, KeepsTheFileInItsFolder) {
+    const std::string cyrillic = "\xD0\x91\xD0\xB8\xD0\xB1";  // UTF-8 passes unchanged
+    struct Case {
+        std::string dbName, fileName;
+    } const cases[] = {
+        {"Times16", "Times16"},
+        {"Times New Roman16B-Cyrillic", "Times New Roman16B-Cyrillic"},
+        {"../escaped16", "_._escaped16"},
+        {"..16", "_.16"},
+        {"/tmp/absolute16", "_tmp_absolute16"},
+        {"Sans/Serif16", "Sans_Serif16"},
+        {"a\\b:c*d?e\"f<g>h|i16", "a_b_c_d_e_f_g_h_i16"},
+        {std::string("tab\tnew\nline\x7F") + "16", "tab_new_line_16"},
+        {".hidden16", "_hidden16"},
+        {"Mid.dle16", "Mid.dle16"},
+        {cyrillic + "/16-Cyrillic", cyrillic + "_16-Cyrillic"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DbFileName(c.dbName), c.fileName) << c.dbName;
+}
+
+// Each one-byte field of the header holds its range whole; one past either end is refused with the
+// field, the value, the range and the font's pixel height named.
+TEST(CheckHeaderField, RefusesOnePastEachEndOfItsField) {
+    struct Case {
+        HeaderField field;
+        const char* name;
+        int64_t lowest, highest;
+    } const cases[] = {
+        {HeaderField::PointSize, "point size", 0, 255},
+        {HeaderField::LineHeight, "line height", 0, 255},
+        {HeaderField::Ascent, "ascent", 0, 255},
+        {HeaderField::ExternalLeading, "external leading", 0, 255},
+        {HeaderField::TopOffset, "top offset", -128, 127},
+        {HeaderField::LeftBearing, "left bearing", -128, 127},
+        {HeaderField::AdvanceWidth, "advance width", 0, 255},
+        {HeaderField::KerningAmount, "kerning amount", -128, 127},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::string(RangeOf(c.field).Name), c.name);
+        EXPECT_EQ(RangeOf(c.field).Lowest, c.lowest);
+        EXPECT_EQ(RangeOf(c.field).Highest, c.highest);
+        for (int64_t fits : {c.lowest, c.lowest + 1, c.highest - 1, c.highest})
+            EXPECT_NO_THROW(CheckHeaderField(c.field, fits, 40)) << fits;
+        for (int64_t past : {c.lowest - 1, c.highest + 1, c.highest + 256, int64_t(INT32_MIN)}) {
+            try {
+                CheckHeaderField(c.field, past, 160);
+                ADD_FAILURE() << past << " was not refused";
+            } catch (const platform::Exception& error) {
+                EXPECT_EQ(std::string(error.what()),
+                          "The font database cannot hold this font: its " + std::string(c.name) + " of " +
+                              std::to_string(past) + " lies outside " + std::to_string(c.lowest) + " to " +
+                              std::to_string(c.highest) + ". The font was made 160 pixels high; a smaller size may fit.");
+            }
+        }
+    }
+    // Without a pixel height (the point size itself is what does not fit) the message ends at the range.
+    try {
+        CheckHeaderField(HeaderField::PointSize, 768, 0);
+        ADD_FAILURE() << "768 points were not refused";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(std::string(error.what()), "The font database cannot hold this font: its point size of 768 lies outside 0 to 255.");
+    }
 }
