@@ -14,6 +14,7 @@
 #include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <algorithm>
+#include <initializer_list>
 
 #include "fontconv/FontDatabase.h"
 #include "fontconv/FontNameList.h"
@@ -56,14 +57,37 @@ QString Tr(const QString& key)
     return QString::fromStdString(platform::Translate(key.toStdString(), "default"));
 }
 
-// The message text with its first "%s" replaced by argument (the catalogue's texts keep the place).
-std::string FormatText(const std::string& pattern, const std::string& argument)
+// The message text with its "%s" replaced by the arguments in turn (the catalogue's texts keep the
+// places).
+std::string FormatText(const std::string& pattern, std::initializer_list<std::string> arguments)
 {
     std::string text = pattern;
-    const auto at = text.find("%s");
-    if (at != std::string::npos)
+    std::size_t from = 0;
+    for (const std::string& argument : arguments) {
+        const auto at = text.find("%s", from);
+        if (at == std::string::npos)
+            break;
         text.replace(at, 2, argument);
+        from = at + argument.size();
+    }
     return text;
+}
+
+// Why PltInstallFile did not queue the file, as the user reads it.
+std::string InstallFailureReason(std::int32_t result)
+{
+    if (palm::PltInstallFile == nullptr)
+        return platform::Translate("the install library of Palm Desktop cannot queue files", "default");
+    switch (result) {
+    case palmdesktop::InstallUnknownUser:
+        return platform::Translate("Palm Desktop knows no HotSync user of that name", "default");
+    case palmdesktop::InstallUnreadableFile:
+        return platform::Translate("the saved file cannot be read", "default");
+    case palmdesktop::InstallCopyFailed:
+        return platform::Translate("the file cannot be copied into the user's install folder", "default");
+    default:
+        return FormatText(platform::Translate("Palm Desktop answered %s", "default"), {std::to_string(result)});
+    }
 }
 
 QLabel* AddLabel(QToolBar* toolbar, const QString& name, const QString& caption)
@@ -485,7 +509,12 @@ void TFormKWOX::closeEvent(QCloseEvent* event)
     if (!Closed) {
         Closed = true;
         AcceptTypedEntries();
-        platform::Guard([this] { FormClose(); });
+        try {
+            FormClose();
+        } catch (const std::exception& error) {
+            CloseFailed = true;  // the package run counts it in its exit status
+            platform::ShowException(error);
+        }
     }
     event->accept();
 }
@@ -494,7 +523,7 @@ void TFormKWOX::iSaveClick(QObject*)
 {
     if (!ConvertFont())
         return;
-    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), DbName_);
+    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), {DbName_});
     UpdatePreview(true, 0);
 }
 
@@ -503,10 +532,16 @@ void TFormKWOX::iInstallClick(QObject*)
     if (palm::PalmDesktopPresent) {
         if (!ConvertFont())
             return;
+        const std::string fileName = DbFileName(DbName_) + ".PDB";
         PalmInstall->SetUserName(iUser->Text());
-        PalmInstall->SetFileName(DbName_ + ".PDB");
-        PalmInstall->Install();
-        PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), DbName_);
+        PalmInstall->SetFileName(fileName);
+        const std::int32_t result = PalmInstall->Install();
+        // "Installed" only when the file is queued; otherwise why not, and where the file was saved.
+        if (result == palmdesktop::InstallQueued && palm::PltInstallFile != nullptr)
+            PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), {DbName_});
+        else
+            PreviewText_ = FormatText(platform::Translate("\"%s\" saved, but not installed: %s.", "default"),
+                                      {fileName, InstallFailureReason(result)});
     } else {
         PreviewText_ = platform::Translate("Palm Desktop needs to be installed.", "default");
     }

@@ -137,6 +137,7 @@ private:
     FontNameDelegate* FontNames = nullptr;  // owned by iFontName
     std::string FirstArgument;
     bool Closed = false;
+    bool CloseFailed = false;  // FormClose reported an error (the settings could not be written)
 
     // Fields of the window.
     bool UseExplicitSize_ = false;

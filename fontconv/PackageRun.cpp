@@ -24,7 +24,7 @@ void TFormKWOX::BuildPackage()
 {
     // A batch: nobody waits at the screen. Every message, and every conversion that fails, goes to
     // standard error; the run goes on with the next database and ends by itself, with status 1 when
-    // any database was not written.
+    // any database, or the settings at the close, was not written.
     platform::MessageSink* windowSink = platform::SetMessageSink(nullptr);
     struct RestoreSink {
         platform::MessageSink* sink;
@@ -61,7 +61,8 @@ void TFormKWOX::BuildPackage()
             platform::SetMessageSink(nullptr);
             close();
             platform::SetMessageSink(windowSink);
-            QCoreApplication::exit(failures == 0 ? 0 : 1);
+            // A settings file that could not be written is a failure of the run like a database.
+            QCoreApplication::exit(failures == 0 && !CloseFailed ? 0 : 1);
         },
         Qt::QueuedConnection);
 }

@@ -12,34 +12,35 @@ std::string Root() { return palmdesktop::RootOf(reinterpret_cast<const void*>(&R
 
 }  // namespace
 
-// 0 when queued; -1 for an unknown user, -2 for a file that cannot be read, -3 when the copy fails.
+// InstallQueued, or the reason it is not (PalmDesktopEntryPoints.h).
 PALMDESKTOP_EXPORT std::int32_t PltInstallFile(const char* userName, const char* fileName) {
     namespace fs = std::filesystem;
-    if (userName == nullptr || fileName == nullptr) return -1;
+    using namespace palmdesktop;
+    if (userName == nullptr || fileName == nullptr) return InstallUnknownUser;
     const std::string user = userName;
     const std::string root = Root();
     // A user's folder is named after the user, so a name must not lead out of the root.
     if (root.empty() || user.empty() || user == "." || user == ".." || user.find('/') != std::string::npos ||
-        palmdesktop::FindUser(palmdesktop::ReadUsers(root), user) < 0)
-        return -1;
+        FindUser(ReadUsers(root), user) < 0)
+        return InstallUnknownUser;
     std::error_code error;
     const fs::path source = fileName;
-    if (!fs::is_regular_file(source, error) || !std::ifstream(source, std::ios::binary)) return -2;
+    if (!fs::is_regular_file(source, error) || !std::ifstream(source, std::ios::binary)) return InstallUnreadableFile;
     const fs::path folder = fs::path(root) / user / "Install";
     fs::create_directories(folder, error);
-    if (error) return -3;
+    if (error) return InstallCopyFailed;
     const fs::path target = folder / source.filename();
     // A file that already lies in the install folder is queued as it is: copying it onto itself
     // would empty it.
-    if (fs::equivalent(source, target, error)) return 0;
+    if (fs::equivalent(source, target, error)) return InstallQueued;
     // Something else than a file under the target's name (a FIFO, a folder) is left alone.
     const fs::file_status existing = fs::symlink_status(target, error);
-    if (fs::exists(existing) && !fs::is_regular_file(existing)) return -3;
+    if (fs::exists(existing) && !fs::is_regular_file(existing)) return InstallCopyFailed;
     if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error)) {
         fs::remove(target, error);
-        return -3;
+        return InstallCopyFailed;
     }
-    return 0;
+    return InstallQueued;
 }
 
 static_assert(std::is_same_v<decltype(PltInstallFile), palmdesktop::PltInstallFileFn>);

@@ -214,5 +214,10 @@ using UmGetUserIDFn = std::int32_t(std::int32_t index, std::uint32_t* id);
 using UmGetUserNameFn = std::int32_t(std::uint32_t id, char* buffer, std::int16_t* size);
 // Queues file for the user's next HotSync; 0 on success.
 using PltInstallFileFn = std::int32_t(const char* userName, const char* fileName);
+// What PltInstallFile answers: queued, or why not.
+constexpr std::int32_t InstallQueued = 0;
+constexpr std::int32_t InstallUnknownUser = -1;     // no HotSync user of that name
+constexpr std::int32_t InstallUnreadableFile = -2;  // the file is missing, not a file, or unreadable
+constexpr std::int32_t InstallCopyFailed = -3;      // the user's install folder cannot take it
 
 }  // namespace palmdesktop

@@ -122,6 +122,9 @@ void FifoForAFile(const std::string& work)
     mkfifo((work + "/Cyrillic-fonts/Times16-Cyrillic.PDB").c_str(), 0600);
 }
 
+// The settings beside the program cannot be written at the close: a folder holds their name.
+void FolderForTheSettings(const std::string& work) { std::filesystem::create_directory(work + "/../program/Lanternbook.ini"); }
+
 // Runs "KWOX2 package" in folder and exits with its status; stopped after two minutes.
 [[noreturn]] void RunPackageIn(const std::string& folder)
 {
@@ -187,7 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "folder",
                      105},
         ObstacleCase{"FifoInPlaceOfAFile", FifoForAFile, false,
-                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Times16-Cyrillic\\.PDB\": it is not a regular file", 119}),
+                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Times16-Cyrillic\\.PDB\": it is not a regular file", 119},
+        ObstacleCase{"FolderInPlaceOfTheSettings", FolderForTheSettings, false, "Unable to write to [^\n]*Lanternbook\\.ini",
+                     120}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

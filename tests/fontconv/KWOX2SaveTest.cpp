@@ -255,3 +255,110 @@ TEST_F(KWOX2Install, WithoutPalmDesktopNothingIsWritten)
 }
 
 }  // namespace
+
+namespace {
+
+// The names of the files in a folder.
+std::set<std::string> FilesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A typed font name is a name, not a path: the database goes into the current directory under a
+// name that stays there, and keeps the name as typed.
+TEST_F(KWOX2Save, ATypedNameThatLooksLikeAPathStaysInTheCurrentDirectory)
+{
+    struct Case {
+        const char* typed;
+        const char* fileName;
+    } const cases[] = {
+        {"../escaped", "_._escaped16.PDB"},
+        {"/tmp/absolute", "_tmp_absolute16.PDB"},
+        {"Sans/Serif", "Sans_Serif16.PDB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto& form = Open();
+        Type(form.iFontName, c.typed);
+        form.iSave->trigger();
+        EXPECT_TRUE(Messages.Texts().empty()) << Messages.Texts().front();
+        EXPECT_EQ(form.DbName(), std::string(c.typed) + "16");
+        EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved.");
+        EXPECT_EQ(FilesIn(WorkFolder()), std::set<std::string>{c.fileName});
+        if (!FilesIn(WorkFolder()).empty()) {
+            palm::TkwoPalmDbFile database(WorkFolder() + "/" + c.fileName, 0);
+            EXPECT_EQ(database.Name, form.DbName());
+        }
+        EXPECT_EQ(FilesIn(Root), (std::set<std::string>{"program", "work", "smoothing"}));
+        for (const std::string& name : FilesIn(WorkFolder()))
+            std::filesystem::remove(WorkFolder() + "/" + name);
+        Close();
+    }
+}
+
+// The height the font was made at is named when it is too large for the database: the Height box
+// takes values that no font can be converted at.
+TEST_F(KWOX2Save, AHeightTooLargeForTheDatabaseIsNamedInTheMessage)
+{
+    auto& form = Open();
+    Type(form.iFontHeight, "160");
+    ASSERT_TRUE(form.UseExplicitSize());
+    Messages.Shown.clear();
+    form.iSave->trigger();
+    ASSERT_EQ(Messages.Texts().size(), 1u);
+    const std::string message = Messages.Texts().front();
+    EXPECT_EQ(message.rfind("The font database cannot hold this font: its ", 0), 0u) << message;
+    EXPECT_NE(message.find("The font was made 160 pixels high; a smaller size may fit."), std::string::npos) << message;
+    EXPECT_TRUE(FilesIn(WorkFolder()).empty());
+}
+
+// "Installed" is said only when the file was queued; otherwise the status says why not and where the
+// file was saved. The user box shows every name of the list, also those the desktop cannot find.
+TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
+{
+    const std::string longName(101, 'n');  // the user list hands on 100 bytes of it
+    InstallPalmDesktop({"Alice", "../x", "a/b", "..", longName, std::string("nul\0cut", 7)});
+    auto& form = Open();
+    ASSERT_TRUE(palm::PalmDesktopPresent);
+    ASSERT_EQ(form.iUser->count(), 6);
+    for (int user = 1; user < form.iUser->count(); ++user) {
+        SCOPED_TRACE(form.iUser->itemText(user).toStdString());
+        form.iUser->setCurrentIndex(user);
+        form.iInstall->trigger();
+        ASSERT_FALSE(form.DbName().empty());
+        EXPECT_EQ(form.PreviewText(), "\"" + fontconv::DbFileName(form.DbName()) +
+                                          ".PDB\" saved, but not installed: Palm Desktop knows no HotSync user of that name.");
+        EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
+    }
+    EXPECT_EQ(FilesIn(ProgramFolder()).count("Alice"), 0u);
+
+    // A user whose install folder cannot be made: the copy fails.
+    form.iUser->setCurrentIndex(0);
+    kwoxtest::WriteFile(ProgramFolder() + "/Alice", "a file where the user's folder belongs");
+    form.iInstall->trigger();
+    EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() +
+                                      ".PDB\" saved, but not installed: the file cannot be copied into the user's install folder.");
+    std::filesystem::remove(ProgramFolder() + "/Alice");
+    form.iInstall->trigger();
+    EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved and installed.");
+    EXPECT_TRUE(std::filesystem::exists(ProgramFolder() + "/Alice/Install/" + form.DbName() + ".PDB"));
+}
+
+// A typed name that looks like a path is queued under the file name it was saved as.
+TEST_F(KWOX2Install, ATypedPathNameIsQueuedFromTheCurrentDirectory)
+{
+    InstallPalmDesktop({"Alice"});
+    auto& form = Open();
+    Type(form.iFontName, "../escaped");
+    form.iInstall->trigger();
+    EXPECT_EQ(form.PreviewText(), "\"../escaped16\" saved and installed.");
+    EXPECT_EQ(FilesIn(WorkFolder()), std::set<std::string>{"_._escaped16.PDB"});
+    EXPECT_EQ(kwoxtest::ReadFile(ProgramFolder() + "/Alice/Install/_._escaped16.PDB"),
+              kwoxtest::ReadFile(WorkFolder() + "/_._escaped16.PDB"));
+    EXPECT_FALSE(std::filesystem::exists(Root + "/escaped16.PDB"));
+}
+
+}  // namespace
