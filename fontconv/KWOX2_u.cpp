@@ -77,14 +77,14 @@ std::string FormatText(const std::string& pattern, std::initializer_list<std::st
 std::string InstallFailureReason(std::int32_t result)
 {
     if (palm::PltInstallFile == nullptr)
-        return platform::Translate("the install library of Palm Desktop cannot queue files", "default");
+        return platform::Translate("Palm Desktop cannot queue files", "default");
     switch (result) {
     case palmdesktop::InstallUnknownUser:
-        return platform::Translate("Palm Desktop knows no HotSync user of that name", "default");
+        return platform::Translate("unknown HotSync user", "default");
     case palmdesktop::InstallUnreadableFile:
-        return platform::Translate("the saved file cannot be read", "default");
+        return platform::Translate("the file cannot be read", "default");
     case palmdesktop::InstallCopyFailed:
-        return platform::Translate("the file cannot be copied into the user's install folder", "default");
+        return platform::Translate("cannot copy into the user's install folder", "default");
     default:
         return FormatText(platform::Translate("Palm Desktop answered %s", "default"), {std::to_string(result)});
     }
@@ -540,7 +540,7 @@ void TFormKWOX::iInstallClick(QObject*)
         if (result == palmdesktop::InstallQueued && palm::PltInstallFile != nullptr)
             PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), {DbName_});
         else
-            PreviewText_ = FormatText(platform::Translate("\"%s\" saved, but not installed: %s.", "default"),
+            PreviewText_ = FormatText(platform::Translate("\"%s\" saved, not installed: %s.", "default"),
                                       {fileName, InstallFailureReason(result)});
     } else {
         PreviewText_ = platform::Translate("Palm Desktop needs to be installed.", "default");

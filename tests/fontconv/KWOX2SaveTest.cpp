@@ -8,6 +8,7 @@
 #include "fontconv/FontDatabase.h"
 #include "palm/kwoPalmDb.h"
 #include "palm/kwoWTypes.h"
+#include "platform/IniFile.h"
 #include "support/GlyphRecord.h"
 
 namespace {
@@ -330,7 +331,7 @@ TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
         form.iInstall->trigger();
         ASSERT_FALSE(form.DbName().empty());
         EXPECT_EQ(form.PreviewText(), "\"" + fontconv::DbFileName(form.DbName()) +
-                                          ".PDB\" saved, but not installed: Palm Desktop knows no HotSync user of that name.");
+                                          ".PDB\" saved, not installed: unknown HotSync user.");
         EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
     }
     EXPECT_EQ(FilesIn(ProgramFolder()).count("Alice"), 0u);
@@ -340,11 +341,23 @@ TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
     kwoxtest::WriteFile(ProgramFolder() + "/Alice", "a file where the user's folder belongs");
     form.iInstall->trigger();
     EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() +
-                                      ".PDB\" saved, but not installed: the file cannot be copied into the user's install folder.");
+                                      ".PDB\" saved, not installed: cannot copy into the user's install folder.");
     std::filesystem::remove(ProgramFolder() + "/Alice");
     form.iInstall->trigger();
     EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved and installed.");
     EXPECT_TRUE(std::filesystem::exists(ProgramFolder() + "/Alice/Install/" + form.DbName() + ".PDB"));
+}
+
+TEST_F(KWOX2Install, TheReasonIsShownInTheInterfaceLanguage)
+{
+    InstallPalmDesktop({"../x"});
+    platform::IniFile(fontconv::SettingsFileName()).WriteString("Preferences", "Language", "ru");
+    auto& form = Open();
+    form.iInstall->trigger();
+    EXPECT_EQ(form.PreviewText(), "\xC2\xAB" "Times16.PDB\xC2\xBB \xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD1\x91\xD0\xBD, "
+                                  "\xD0\xBD\xD0\xB5 \xD1\x83\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD: "
+                                  "\xD0\xBD\xD0\xB5\xD0\xB8\xD0\xB7\xD0\xB2\xD0\xB5\xD1\x81\xD1\x82\xD0\xBD\xD1\x8B\xD0\xB9 "
+                                  "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C HotSync.");
 }
 
 // A typed name that looks like a path is queued under the file name it was saved as.
