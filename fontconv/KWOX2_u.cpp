@@ -80,7 +80,7 @@ std::string InstallFailureReason(std::int32_t result)
         return platform::Translate("Palm Desktop cannot queue files", "default");
     switch (result) {
     case palmdesktop::InstallUnknownUser:
-        return platform::Translate("unknown HotSync user", "default");
+        return platform::Translate("unknown user", "default");
     case palmdesktop::InstallUnreadableFile:
         return platform::Translate("the file cannot be read", "default");
     case palmdesktop::InstallCopyFailed:

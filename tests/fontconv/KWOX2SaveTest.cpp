@@ -331,7 +331,7 @@ TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
         form.iInstall->trigger();
         ASSERT_FALSE(form.DbName().empty());
         EXPECT_EQ(form.PreviewText(), "\"" + fontconv::DbFileName(form.DbName()) +
-                                          ".PDB\" saved, not installed: unknown HotSync user.");
+                                          ".PDB\" saved, not installed: unknown user.");
         EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
     }
     EXPECT_EQ(FilesIn(ProgramFolder()).count("Alice"), 0u);
@@ -354,10 +354,7 @@ TEST_F(KWOX2Install, TheReasonIsShownInTheInterfaceLanguage)
     platform::IniFile(fontconv::SettingsFileName()).WriteString("Preferences", "Language", "ru");
     auto& form = Open();
     form.iInstall->trigger();
-    EXPECT_EQ(form.PreviewText(), "\xC2\xAB" "Times16.PDB\xC2\xBB \xD1\x81\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD1\x91\xD0\xBD, "
-                                  "\xD0\xBD\xD0\xB5 \xD1\x83\xD1\x81\xD1\x82\xD0\xB0\xD0\xBD\xD0\xBE\xD0\xB2\xD0\xBB\xD0\xB5\xD0\xBD: "
-                                  "\xD0\xBD\xD0\xB5\xD0\xB8\xD0\xB7\xD0\xB2\xD0\xB5\xD1\x81\xD1\x82\xD0\xBD\xD1\x8B\xD0\xB9 "
-                                  "\xD0\xBF\xD0\xBE\xD0\xBB\xD1\x8C\xD0\xB7\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD0\xB5\xD0\xBB\xD1\x8C HotSync.");
+    EXPECT_EQ(form.PreviewText(), "«Times16.PDB» сохранён, не установлен: неизвестный пользователь.");
 }
 
 // A typed name that looks like a path is queued under the file name it was saved as.
