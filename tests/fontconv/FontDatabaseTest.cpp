@@ -232,7 +232,7 @@ TEST(DbFileName, KeepsTheFileInItsFolder) {
         {"Times New Roman16B-Cyrillic", "Times New Roman16B-Cyrillic"},
         {"../escaped16", "_._escaped16"},
         {"..16", "_.16"},
-        {"/tmp/absolute16", "_tmp_absolute16"},
+        {"/srv/absolute16", "_srv_absolute16"},
         {"Sans/Serif16", "Sans_Serif16"},
         {"a\\b:c*d?e\"f<g>h|i16", "a_b_c_d_e_f_g_h_i16"},
         {std::string("tab\tnew\nline\x7F") + "16", "tab_new_line_16"},

@@ -277,7 +277,7 @@ TEST_F(KWOX2Save, ATypedNameThatLooksLikeAPathStaysInTheCurrentDirectory)
         const char* fileName;
     } const cases[] = {
         {"../escaped", "_._escaped16.PDB"},
-        {"/tmp/absolute", "_tmp_absolute16.PDB"},
+        {"/srv/absolute", "_srv_absolute16.PDB"},
         {"Sans/Serif", "Sans_Serif16.PDB"},
     };
     for (const Case& c : cases) {
