@@ -17,8 +17,11 @@ int ProgramMain(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName("Albumforge");
-    // The program speaks Russian; Qt's own dialog and button texts follow it where Qt has them.
-    const auto qtCatalogue = platform::InstallQtCatalogue("ru");
+    // The program speaks Russian; Qt's own dialog and button texts, numbers, sizes and dates follow
+    // it where Qt has them.
+    const auto qtCatalogue = platform::UseQtLanguage("ru");
+    // Albumforge keeps no settings, Qt's file dialog history included.
+    platform::KeepNoQtSettings();
     // So do the platform library's messages (file and bitmap errors), from the shared catalogues.
     platform::UseLanguage("ru");
     platform::InstallQtMessageSink();

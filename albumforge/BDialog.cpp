@@ -3,17 +3,21 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QIdentityProxyModel>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <exception>
+#include <iterator>
 
 #include "albumforge/QtPicture.h"
 #include "platform/Bitmap.h"
@@ -36,6 +40,58 @@ const char* const PictureFilter =
 constexpr int PreviewSide = 160;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// "1 байт", "3 байта", "5 байт", then kibibytes and up with two decimals, as Qt's dialog shows sizes.
+QString SizeText(qint64 size)
+{
+    const QLocale locale;
+    if (size < 1024) {
+        const qint64 tens = size % 100, ones = size % 10;
+        const bool few = ones >= 2 && ones <= 4 && (tens < 12 || tens > 14);
+        return locale.toString(size) + (few ? " байта" : " байт");
+    }
+    static const char* const units[] = {"КиБ", "МиБ", "ГиБ", "ТиБ", "ПиБ", "ЭиБ"};
+    double value = double(size) / 1024;
+    std::size_t unit = 0;
+    while (value >= 1024 && unit + 1 < std::size(units)) {
+        value /= 1024;
+        ++unit;
+    }
+    return locale.toString(value, 'f', 2) + " " + QString::fromUtf8(units[unit]);
+}
+
+// Qt's file model words its size and date columns by the system locale (C under LANG=C, whatever
+// the program's language) and names a folder's type in English; the program's dialogs show these
+// by the default locale, the program's. The type of a file (its MIME comment) follows that already.
+class ProgramLocaleColumns : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || files == nullptr || !index.isValid())
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        switch (index.column()) {
+        case SizeColumn:
+            return files->isDir(source) ? QIdentityProxyModel::data(index, role) : QVariant(SizeText(files->size(source)));
+        case TypeColumn:
+            return files->isDir(source) ? QVariant(QString("Папка")) : QIdentityProxyModel::data(index, role);
+        case DateColumn:
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        default:
+            return QIdentityProxyModel::data(index, role);
+        }
+    }
+
+private:
+    // QFileSystemModel's columns: name, size, type, date modified.
+    enum { SizeColumn = 1, TypeColumn = 2, DateColumn = 3 };
+};
+
+// Before any folder is set: the dialog maps its indexes through the proxy from then on.
+void UseProgramLocaleColumns(QFileDialog& dialog) { dialog.setProxyModel(new ProgramLocaleColumns(&dialog)); }
 
 }  // namespace
 
@@ -137,6 +193,7 @@ bool BrowseForFolder(const std::string& title, std::uint32_t flags, std::uint32_
     QFileDialog dialog(nullptr, Q(title));
     dialog.setObjectName("BrowseForFolder");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseProgramLocaleColumns(dialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -165,6 +222,7 @@ bool OpenFileDialog(const std::string& title, const std::string& initialDir, con
     QFileDialog dialog(nullptr, Q(title));
     dialog.setObjectName("OpenFileDialog");
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    UseProgramLocaleColumns(dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -196,6 +254,7 @@ TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent, "�
 {
     setObjectName("OD");
     setOption(QFileDialog::DontUseNativeDialog);
+    UseProgramLocaleColumns(*this);
     setOption(QFileDialog::HideNameFilterDetails);
     setFileMode(QFileDialog::ExistingFile);
     setAcceptMode(QFileDialog::AcceptOpen);

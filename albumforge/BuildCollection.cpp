@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "albumforge/Base64.h"
@@ -23,11 +24,19 @@ void CheckCount(int count)
                                   " изображений (здесь " + std::to_string(count) + ")");
 }
 
-// A loading error names the picture it came from, keeping its kind.
+// A loading error names the picture it came from, keeping its kind; once, so a read error that
+// names its file already stays as it is.
 template <class Load>
 void LoadNamed(const std::string& picture, Load load)
 {
-    const auto named = [&](const std::exception& e) { return "\"" + picture + "\": " + e.what(); };
+    const auto named = [&](const std::exception& e) {
+        const std::string message = e.what();
+        // A path is long enough to be found as it stands; a bare fb2 id only in quotes.
+        const bool path = picture.find('/') != std::string::npos;
+        if (!picture.empty() && message.find(path ? picture : "\"" + picture + "\"") != std::string::npos)
+            return message;
+        return "\"" + picture + "\": " + message;
+    };
     try {
         load();
     } catch (const platform::EInvalidGraphic& e) {
@@ -152,6 +161,7 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
     writer.WriteCollectionHeader(extractFolder + collection::TempExtension, options.formatByte,
                                  static_cast<std::uint16_t>(count));
     BuildOutcome outcome;
+    std::set<std::string> written;  // extraction: the file names saved so far
     bool cancelled = false;
     int handled = 0;
     while (scan.HasBinary() && handled < count) {
@@ -168,8 +178,13 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
             break;
         }
         if (extraction) {
-            SaveExtractedFile(extractFolder + "/", id, bytes);
-            ++outcome.Saved;
+            if (ExtractedFileName(id).empty())
+                throw platform::EFileError(NoFileNameMessage(handled + 1, options.bookPath, id));
+            // An id met again replaces the file saved under its name: it is counted once and named.
+            const std::string fileName = SaveExtractedFile(extractFolder + "/", id, bytes);
+            if (!written.insert(fileName).second)
+                outcome.RepeatedIds.push_back(IdText(id));
+            outcome.Saved = int(written.size());
         } else {
             platform::Bitmap work;
             LoadNamed(IdText(id), [&] { LoadPictureStream(work, bytes, id, scan.ContentType()); });
@@ -179,10 +194,10 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
         ++handled;
         observer.ItemDone();
     }
-    const int saved = outcome.Saved;
-    outcome = Finish(writer, cancelled, !extraction, count);
-    outcome.Saved = saved;
-    return outcome;
+    BuildOutcome finished = Finish(writer, cancelled, !extraction, count);
+    finished.Saved = outcome.Saved;
+    finished.RepeatedIds = std::move(outcome.RepeatedIds);
+    return finished;
 }
 
 }  // namespace albumforge

@@ -43,6 +43,8 @@ struct BuildOptions {
     // reached. Their results are held within DecodeBudget bytes (a larger picture is decoded alone).
     int decodeThreads = 0;
     std::size_t decodeBudget = std::size_t(512) << 20;
+    // fb2 runs: the book's path, which an error about one of its illustrations names.
+    std::string bookPath;
 };
 
 // One page of a list-mode run: the picture file, or page Page (from 0) of the collection a run
@@ -57,7 +59,9 @@ struct BuildOutcome {
     bool Cancelled = false;
     std::string FinalPath;  // the collection written; "" when cancelled or extracting
     int Count = 0;          // the pages announced in the header
-    int Saved = 0;          // extraction: the files saved
+    int Saved = 0;          // extraction: the files saved (a file saved twice counts once)
+    // Extraction: in UTF-8, each id whose file name had been saved already in the run, in book order.
+    std::vector<std::string> RepeatedIds;
 };
 
 // The decode-ahead worker count of this machine: its cores less one, at least one.

@@ -227,7 +227,7 @@ void CollectionWriter::Fail(const std::string& what)
 {
     const int error = errno;
     Abandon();
-    throw EFileError(what + " " + Quoted(tempFileName_) + ". " + std::strerror(error));
+    throw EFileError(what + " " + Quoted(tempFileName_) + ": " + platform::ErrorReason(error));
 }
 
 void CollectionWriter::WriteAt(std::uint64_t position, const void* data, std::size_t size)
@@ -255,7 +255,7 @@ void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, st
         break;
     case PathKind::Regular:
         if (::unlink(tempFileName.c_str()) != 0)
-            throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ". " + std::strerror(errno));
+            throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
         break;
     default:
         throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": это не обычный файл");
@@ -263,7 +263,7 @@ void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, st
 
     const int fd = ::open(tempFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ". " + std::strerror(errno));
+        throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
     created_ = true;
     file_ = ::fdopen(fd, "wb");
     if (file_ == nullptr) {
@@ -350,8 +350,8 @@ std::string CollectionWriter::FinishCollection(bool stays)
                          ": это имя занято не обычным файлом." + kept);
     // rename() replaces an older collection in one step, so a failure leaves it as it was.
     if (std::rename(tempFileName_.c_str(), finalName.c_str()) != 0)
-        throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) + ". " +
-                         std::strerror(errno) + "." + kept);
+        throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) + ": " +
+                         platform::ErrorReason(errno) + "." + kept);
     return finalName;
 }
 

@@ -182,14 +182,25 @@ std::string PageNameOfId(const std::string& id)
     return IdText(dot == std::string::npos ? id : id.substr(0, dot));
 }
 
-void SaveExtractedFile(const std::string& folder, const std::string& id, const std::string& bytes)
+std::string ExtractedFileName(const std::string& id)
 {
+    // The cut is made on the id's bytes: the separators are ASCII in UTF-8 and in 1251 alike.
     const std::size_t cut = id.find_last_of("\\/:");
     const std::string name = cut == std::string::npos ? id : id.substr(cut + 1);
     if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
-        throw EFileError("Не удалось сохранить иллюстрацию " + Quoted(id) + ": её идентификатор не даёт имени файла");
+        return {};
+    return IdText(name);
+}
+
+std::string SaveExtractedFile(const std::string& folder, const std::string& id, const std::string& bytes)
+{
+    using platform::ErrorReason;
+    const std::string name = ExtractedFileName(id);
+    if (name.empty())
+        throw EFileError("Не удалось сохранить иллюстрацию " + Quoted(IdText(id)) +
+                         ": её идентификатор не даёт имени файла");
     if (folder.empty())
-        throw EFileError("Не удалось сохранить иллюстрацию " + Quoted(id) + ": каталог не указан");
+        throw EFileError("Не удалось сохранить иллюстрацию " + Quoted(IdText(id)) + ": каталог не указан");
     const std::string path = (folder.back() == '/' ? folder : folder + "/") + name;
 
     // A file of that name is replaced by a new one; a link of that name is replaced, never written
@@ -199,11 +210,11 @@ void SaveExtractedFile(const std::string& folder, const std::string& id, const s
         if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
             throw EFileError("Не удалось создать файл " + Quoted(path) + ": это не обычный файл");
         if (::unlink(path.c_str()) != 0)
-            throw EFileError("Не удалось заменить файл " + Quoted(path) + ". " + std::strerror(errno));
+            throw EFileError("Не удалось заменить файл " + Quoted(path) + ": " + ErrorReason(errno));
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        throw EFileError("Не удалось создать файл " + Quoted(path) + ". " + std::strerror(errno));
+        throw EFileError("Не удалось создать файл " + Quoted(path) + ": " + ErrorReason(errno));
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -213,20 +224,44 @@ void SaveExtractedFile(const std::string& folder, const std::string& id, const s
             const int error = wrote < 0 ? errno : EIO;
             ::close(fd);
             ::unlink(path.c_str());
-            throw EFileError("Не удалось записать файл " + Quoted(path) + ". " + std::strerror(error));
+            throw EFileError("Не удалось записать файл " + Quoted(path) + ": " + ErrorReason(error));
         }
         done += std::size_t(wrote);
     }
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
-        throw EFileError("Не удалось записать файл " + Quoted(path) + ". " + std::strerror(error));
+        throw EFileError("Не удалось записать файл " + Quoted(path) + ": " + ErrorReason(error));
     }
+    return name;
 }
 
-std::string ExtractionMessage(const std::string& folderName, int count)
+std::string NoFileNameMessage(int number, const std::string& bookPath, const std::string& id)
 {
-    return "В каталог  \"" + folderName + "\"  извлечено файлов: " + std::to_string(count);
+    const std::string book = bookPath.empty() ? std::string() : " книги " + Quoted(NamePart(bookPath));
+    const std::string shown = IdText(id);
+    const std::string reason = shown.empty() ? "у неё нет идентификатора, который дал бы имя файла"
+                                             : "её идентификатор " + Quoted(shown) + " не даёт имени файла";
+    return "Не удалось сохранить иллюстрацию " + std::to_string(number) + book + ": " + reason;
+}
+
+std::string ExtractionMessage(const std::string& folderName, int count, const std::vector<std::string>& repeatedIds)
+{
+    std::string message = "В каталог  \"" + folderName + "\"  извлечено файлов: " + std::to_string(count);
+    if (repeatedIds.empty())
+        return message;
+    // A long list would outgrow the box; the first few say what happened.
+    constexpr std::size_t MostNamed = 10;
+    std::string named;
+    for (std::size_t i = 0; i < repeatedIds.size() && i < MostNamed; ++i)
+        named += (i == 0 ? "" : ", ") + Quoted(repeatedIds[i]);
+    if (repeatedIds.size() > MostNamed)
+        named += " и ещё " + std::to_string(repeatedIds.size() - MostNamed);
+    message += repeatedIds.size() == 1 ? "\rПовторяется идентификатор " + named +
+                                             ": в файле осталась последняя иллюстрация с этим именем"
+                                       : "\rПовторяются идентификаторы " + named +
+                                             ": в каждом файле осталась последняя иллюстрация с его именем";
+    return message;
 }
 
 }  // namespace albumforge

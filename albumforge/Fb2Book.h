@@ -2,6 +2,7 @@
 // The illustrations of a FictionBook: finding them in the book's text and saving them as files.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace albumforge {
 
@@ -70,13 +71,20 @@ private:
 std::string IdText(const std::string& id);
 // The page name of an id: without its extension, in UTF-8 (an id that is not UTF-8 is read as 1251).
 std::string PageNameOfId(const std::string& id);
-// Saves the bytes as the id's file name (the part after its last "\", "/" or ":", bytes as they
-// stand) inside folder (which ends in "/"), replacing a file or link of that name, never writing
-// through a link. Raises platform::EFileError for an id without a usable file name (empty, ".",
-// ".."), a folder that cannot be written, or a folder or pipe of that name; a file cut short by a
-// write error is deleted.
-void SaveExtractedFile(const std::string& folder, const std::string& id, const std::string& bytes);
-// "В каталог  "<folder name>"  извлечено файлов: <count>"
-std::string ExtractionMessage(const std::string& folderName, int count);
+// The file name an id gives: the part after its last "\\", "/" or ":", in UTF-8 like page names (a
+// part that is not UTF-8 is read as code page 1251, the books' other encoding); empty when it gives
+// none (empty, ".", "..", or holding a zero byte).
+std::string ExtractedFileName(const std::string& id);
+// Saves the bytes as the id's file name (ExtractedFileName) inside folder (which ends in "/"),
+// replacing a file or link of that name, never writing through a link, and returns that name.
+// Raises platform::EFileError for an id without a file name, a folder that cannot be written, or a
+// folder or pipe of that name; a file cut short by a write error is deleted.
+std::string SaveExtractedFile(const std::string& folder, const std::string& id, const std::string& bytes);
+// The error of illustration number (from 1) of the book whose id gives no file name.
+std::string NoFileNameMessage(int number, const std::string& bookPath, const std::string& id);
+// "В каталог  "<folder name>"  извлечено файлов: <count>", then a line naming the ids (in UTF-8)
+// whose file had been saved already in the run and was replaced.
+std::string ExtractionMessage(const std::string& folderName, int count,
+                              const std::vector<std::string>& repeatedIds = {});
 
 }  // namespace albumforge

@@ -38,7 +38,7 @@ struct Decoder {
     jpeg_progress_mgr progress{};
     std::jmp_buf jump{};
     char message[JMSG_LENGTH_MAX] = {};
-    bool readFailed = false;
+    int readError = 0;  // errno of a failed read of the file
     std::string path;
 
     // Input: either the whole data in memory or a file read through one buffer.
@@ -52,6 +52,86 @@ struct Decoder {
     std::size_t stride = 0;
     bool created = false;
 };
+
+// The Russian texts, by code. Each keeps the conversions of libjpeg's own text, in their order, for
+// the message's parameters are filled into it by libjpeg's format_message.
+struct RussianMessage {
+    int code;
+    const char* text;
+};
+constexpr RussianMessage RussianMessages[] = {
+    {JERR_ARITH_NOTIMPL, "арифметическое кодирование не поддерживается"},
+    {JERR_BAD_COMPONENT_ID, "неверный номер компоненты %d в маркере SOS"},
+    {JERR_BAD_DCT_COEF, "коэффициент DCT вне допустимых пределов"},
+    {JERR_BAD_DCTSIZE, "размер блока IDCT %d не поддерживается"},
+    {JERR_BAD_HUFF_TABLE, "неверная таблица Хаффмана"},
+    {JERR_BAD_J_COLORSPACE, "неверное цветовое пространство JPEG"},
+    {JERR_BAD_LENGTH, "неверная длина маркера"},
+    {JERR_BAD_MCU_SIZE, "коэффициенты прореживания слишком велики для чередующегося прохода"},
+    {JERR_BAD_PRECISION, "точность данных JPEG %d не поддерживается"},
+    {JERR_BAD_PROGRESSION, "неверные параметры прогрессивного прохода Ss=%d Se=%d Ah=%d Al=%d"},
+    {JERR_BAD_SAMPLING, "неверные коэффициенты прореживания"},
+    {JERR_BAD_STATE, "неверный вызов библиотеки JPEG в состоянии %d"},
+    {JERR_BAD_VIRTUAL_ACCESS, "неверное обращение к виртуальному массиву"},
+    {JERR_CCIR601_NOTIMPL, "прореживание CCIR601 не поддерживается"},
+    {JERR_COMPONENT_COUNT, "слишком много цветовых компонент: %d, допустимо не больше %d"},
+    {JERR_CONVERSION_NOTIMPL, "такое преобразование цветов не поддерживается"},
+    {JERR_DAC_INDEX, "неверный номер таблицы DAC %d"},
+    {JERR_DAC_VALUE, "неверное значение DAC 0x%x"},
+    {JERR_DHT_INDEX, "неверный номер таблицы DHT %d"},
+    {JERR_DQT_INDEX, "неверный номер таблицы DQT %d"},
+    {JERR_EMPTY_IMAGE, "пустое изображение JPEG (маркер DNL не поддерживается)"},
+    {JERR_EOI_EXPECTED, "лишний проход там, где ожидался один"},
+    {JERR_FILE_READ, "ошибка чтения входного файла"},
+    {JERR_FRACT_SAMPLE_NOTIMPL, "дробное прореживание не поддерживается"},
+    {JERR_HUFF_CLEN_OVERFLOW, "переполнение таблицы длин кодов Хаффмана"},
+    {JERR_HUFF_MISSING_CODE, "в таблице Хаффмана нет нужного кода"},
+    {JERR_IMAGE_TOO_BIG, "наибольший поддерживаемый размер изображения — %u точек"},
+    {JERR_INPUT_EMPTY, "файл пуст"},
+    {JERR_INPUT_EOF, "файл обрывается раньше конца изображения"},
+    {JERR_MISMATCHED_QUANT_TABLE, "таблица квантования %d используется несколько раз"},
+    {JERR_MISSING_DATA, "проходы передают не все данные"},
+    {JERR_NOTIMPL, "запрошенные возможности несовместимы"},
+    {JERR_NOT_COMPILED, "запрошенная возможность не включена в библиотеку"},
+    {JERR_NO_BACKING_STORE, "декодеру не хватает рабочей памяти"},
+    {JERR_NO_HUFF_TABLE, "таблица Хаффмана 0x%02x не определена"},
+    {JERR_NO_IMAGE, "в данных JPEG нет изображения"},
+    {JERR_NO_QUANT_TABLE, "таблица квантования 0x%02x не определена"},
+    {JERR_NO_SOI, "это не файл JPEG: он начинается с 0x%02x 0x%02x"},
+    {JERR_OUT_OF_MEMORY, "не хватает памяти (случай %d)"},
+    {JERR_SOF_DUPLICATE, "неверное строение файла JPEG: два маркера SOF"},
+    {JERR_SOF_NO_SOS, "неверное строение файла JPEG: нет маркера SOS"},
+    {JERR_SOF_UNSUPPORTED, "способ сжатия JPEG не поддерживается: маркер SOF типа 0x%02x"},
+    {JERR_SOI_DUPLICATE, "неверное строение файла JPEG: два маркера SOI"},
+    {JERR_SOS_NO_SOF, "неверное строение файла JPEG: маркер SOS раньше маркера SOF"},
+    {JERR_UNKNOWN_MARKER, "маркер неизвестного типа 0x%02x"},
+    {JERR_WIDTH_OVERFLOW, "изображение слишком широкое"},
+    {JWRN_HIT_MARKER, "данные JPEG повреждены: сегмент данных обрывается раньше времени"},
+    {JWRN_HUFF_BAD_CODE, "данные JPEG повреждены: неверный код Хаффмана"},
+    {JWRN_JPEG_EOF, "файл JPEG обрывается раньше конца"},
+    {JWRN_MUST_RESYNC, "данные JPEG повреждены: маркер 0x%02x вместо RST%d"},
+    {JWRN_EXTRANEOUS_DATA, "данные JPEG повреждены: %u лишних байтов перед маркером 0x%02x"},
+};
+
+// libjpeg's table with the Russian texts in their places; made once, read by every decode.
+struct MessageTable {
+    std::vector<const char*> texts;
+    MessageTable()
+    {
+        jpeg_error_mgr standard{};
+        jpeg_std_error(&standard);
+        texts.assign(standard.jpeg_message_table, standard.jpeg_message_table + standard.last_jpeg_message + 1);
+        for (const RussianMessage& message : RussianMessages)
+            if (message.code >= 0 && std::size_t(message.code) < texts.size())
+                texts[std::size_t(message.code)] = message.text;
+    }
+};
+
+const MessageTable& Messages()
+{
+    static const MessageTable table;
+    return table;
+}
 
 Decoder& DecoderOf(j_common_ptr cinfo) { return *static_cast<Decoder*>(cinfo->client_data); }
 
@@ -105,7 +185,7 @@ boolean FillFromFile(j_decompress_ptr cinfo)
         got = ::read(d.fd, d.buffer, ReadBufferSize);
     while (got < 0 && errno == EINTR);
     if (got < 0) {
-        d.readFailed = true;
+        d.readError = errno;
         Fail(reinterpret_cast<j_common_ptr>(cinfo), "ошибка чтения");
     }
     if (got == 0)
@@ -224,8 +304,8 @@ private:
 
 [[noreturn]] void Raise(const Decoder& d)
 {
-    if (d.readFailed)
-        throw EFileError("Не удалось прочитать файл \"" + d.path + "\": ошибка чтения");
+    if (d.readError != 0)
+        throw EFileError(platform::ReadFailureText(d.path, d.readError));
     throw EInvalidGraphic(std::string("Неверный файл JPEG: ") + d.message);
 }
 
@@ -233,6 +313,8 @@ void Decode(platform::Bitmap& bitmap, Decoder& d)
 {
     DecoderGuard guard(d);
     d.cinfo.err = jpeg_std_error(&d.err);
+    d.err.jpeg_message_table = Messages().texts.data();
+    d.err.last_jpeg_message = int(Messages().texts.size()) - 1;
     d.err.error_exit = ErrorExit;
     d.err.emit_message = EmitMessage;
     d.err.output_message = OutputMessage;
@@ -286,6 +368,9 @@ private:
 };
 
 }  // namespace
+
+const char* const* JpegMessageTable() { return Messages().texts.data(); }
+int JpegMessageCount() { return int(Messages().texts.size()); }
 
 void LoadJpeg(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size)
 {

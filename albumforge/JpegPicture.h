@@ -17,4 +17,10 @@ void LoadJpeg(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t si
 // without waiting) or cannot be opened or read.
 void LoadJpegFile(platform::Bitmap& bitmap, const std::string& path);
 
+// The messages the decoder words its errors with, indexed by libjpeg's message code: the program's
+// own Russian text where it has one (the same printf conversions in the same order), libjpeg's
+// English where it has none (codes that never reach a reader). JpegMessageCount() entries.
+const char* const* JpegMessageTable();
+int JpegMessageCount();
+
 }  // namespace albumforge

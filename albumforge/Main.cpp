@@ -35,6 +35,7 @@
 #include "albumforge/View.h"
 #include "albumforge/WindowFont.h"
 #include "platform/Exception.h"
+#include "platform/Files.h"
 #include "platform/MessageSink.h"
 #include "platform/Process.h"
 #include "platform/QtMessageSink.h"
@@ -486,7 +487,7 @@ void TMainForm::btnSelecDirClick()
     if (!BrowseForFolder("Выберите каталог с графическими файлами", BIF_RETURNONLYFSDIRS, CSIDL_DESKTOP, folder))
         return;
     if (!platform::SetCurrentDir(folder))
-        throw platform::EFileError("Не удалось перейти в каталог \"" + folder + "\". " + std::strerror(errno));
+        throw platform::EFileError("Не удалось перейти в каталог \"" + folder + "\": " + platform::ErrorReason(errno));
 
     // Every file of the folder, hidden ones included, sub-folders left out.
     std::vector<QString> names;

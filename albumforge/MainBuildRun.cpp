@@ -133,14 +133,15 @@ void TMainForm::Fb2ModeRun()
     const bool extraction = cbOriginals->isChecked();
     // SetIdle empties the collection name in fb2 mode: it is taken first.
     const std::string collectionName = edColName->text().toStdString();
-    const BuildOptions options = RunOptions();
+    BuildOptions options = RunOptions();
+    options.bookPath = FB2FileName_;
     const BuildOutcome outcome = RunBusy([&](BuildObserver& observer) {
         return BuildFb2Collection(CollectionFolder(), collectionName, std::move(text), extraction, options, observer);
     });
     if (outcome.Cancelled)
         return;
     if (extraction) {
-        ShowInfo(ExtractionMessage(collectionName, outcome.Saved));
+        ShowInfo(ExtractionMessage(collectionName, outcome.Saved, outcome.RepeatedIds));
         return;
     }
     // The new collection becomes the current one, as after a build from the list.

@@ -87,12 +87,34 @@ std::string FileErrorText(int error) {
     case ENAMETOOLONG: return "the name is too long";
     case ELOOP: return "the path holds too many links";
     case EIO: return "the disk reports an input or output error";
+    case EEXIST: return "a file of that name exists already";
+    case ENOTEMPTY: return "the folder is not empty";
+    case EBUSY: return "the file or device is busy";
+    case ETXTBSY: return "the file is a running program";
+    case EMFILE:
+    case ENFILE: return "too many files are open";
+    case ENOMEM: return "there is not enough memory";
+    case EXDEV: return "the file cannot be moved to another file system";
+    case EMLINK: return "the folder holds too many links";
+    case ENXIO:
+    case ENODEV: return "there is no such device";
+    case EAGAIN: return "the file is busy for now, try again";
+    case EINTR: return "the operation was interrupted";
+    case EINVAL: return "the file system does not take this name or operation";
+    case EOPNOTSUPP: return "the file system does not support the operation";
+    case EPIPE: return "the receiving side has closed";
+    case ESTALE: return "the network file is no longer available";
+    case ETIMEDOUT: return "the disk or network did not answer in time";
+    case EOVERFLOW: return "the file is too large for the program";
+    case EBADF: return "the file is not open";
     default: return std::strerror(error);
     }
 }
 
+std::string ErrorReason(int error) { return Translate(FileErrorText(error)); }
+
 std::string ReadFailureText(const std::string& path, int error) {
-    return TranslateFilled("Cannot read file \"%s\": %s", {path, Translate(FileErrorText(error))});
+    return TranslateFilled("Cannot read file \"%s\": %s", {path, ErrorReason(error)});
 }
 
 int OpenRegularFile(const std::string& path, int& error) {

@@ -17,6 +17,8 @@ constexpr int FileTooLarge = -2;    // longer than the reader's limit
 // a colon: "it is not a regular file", "access is denied" ...; the system's text for an errno value
 // the program has no words of its own for. Callers translate it as a message key.
 std::string FileErrorText(int error);
+// FileErrorText translated: the reason as the user reads it, in the program's language.
+std::string ErrorReason(int error);
 
 // "Cannot read file "<path>": <reason>" for an error code, translated whole as the message keys.
 std::string ReadFailureText(const std::string& path, int error);

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QSettings>
 
 namespace platform {
 
@@ -13,6 +15,19 @@ std::unique_ptr<QTranslator> InstallQtCatalogue(const QString& language)
     if (!QCoreApplication::installTranslator(catalogue.get()))
         return nullptr;
     return catalogue;
+}
+
+std::unique_ptr<QTranslator> UseQtLanguage(const QString& language)
+{
+    QLocale::setDefault(QLocale(language));
+    return InstallQtCatalogue(language);
+}
+
+void KeepNoQtSettings()
+{
+    // A path below a device, not a folder: the settings file can neither be read nor created there.
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, "/dev/null");
 }
 
 }  // namespace platform

@@ -205,7 +205,11 @@ TEST(BuildPipeline, ALoadingErrorNamesThePictureAndKeepsItsKind)
                                             observer);
             ADD_FAILURE() << "a pipe was read";
         } catch (const platform::EFileError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "pipe.png" + "\": ", 0), 0u) << e.what();
+            // The read error names its file already: once is enough.
+            const std::string message = e.what();
+            const std::size_t first = message.find(folder / "pipe.png");
+            EXPECT_NE(first, std::string::npos) << message;
+            EXPECT_EQ(message.find(folder / "pipe.png", first + 1), std::string::npos) << message;
         }
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "albumforge/Base64.h"
+#include "albumforge/BuildCollection.h"
 #include "albumforge/CollectionFile.h"
 #include "albumforge/Fb2Book.h"
 #include "platform/Exception.h"
@@ -447,6 +448,106 @@ TEST_F(Extraction, AFolderOrPipeOfTheNameIsLeftAlone)
     EXPECT_TRUE(fs::is_fifo(folder + "pipe.jpg"));
     EXPECT_THROW(SaveExtractedFile(folder, "sub", "bytes"), platform::EFileError);
     EXPECT_TRUE(fs::is_directory(folder + "sub"));
+}
+
+// The extraction run as the window starts it: the book's ids become the names of the files it writes.
+class ExtractionRun : public testing::Test {
+protected:
+    BuildOutcome Extract(const std::vector<Illustration>& illustrations)
+    {
+        BuildObserver observer;
+        BuildOptions options;
+        options.bookPath = root / "Книга.fb2";
+        return BuildFb2Collection(root.Path(), "album", BookOf(illustrations), true, options, observer);
+    }
+    std::set<std::string> Saved() const
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root / "album"))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    testsupport::ScratchFolder root{"extraction-run"};
+};
+
+// A windows-1251 book's ids are bytes of that code page; its files are named in UTF-8 like its pages,
+// so that the file dialog, which shows only UTF-8 names, lists them.
+TEST_F(ExtractionRun, FileNamesAreUtf8WhateverTheBooksEncoding)
+{
+    struct Case {
+        const char* name;
+        std::string id, file;
+    } const cases[] = {
+        {"1251", "\xF0\xE8\xF1 1.jpg", "рис 1.jpg"},
+        {"1251 after a folder part", "..\\\xCE\xE1\xEB\xEE\xE6\xEA\xE0.png", "Обложка.png"},
+        {"UTF-8 as it stands", "рис 2.png", "рис 2.png"},
+        {"ASCII", "cover.jpg", "cover.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root / "album");
+        const BuildOutcome outcome = Extract({{c.id, "bytes of " + c.id}});
+        EXPECT_EQ(outcome.Saved, 1);
+        EXPECT_EQ(Saved(), (std::set<std::string>{c.file}));
+        EXPECT_EQ(testsupport::ReadWholeFile(root / "album/" + c.file), "bytes of " + c.id);
+        EXPECT_EQ(ExtractedFileName(c.id), c.file);
+    }
+}
+
+TEST_F(ExtractionRun, ARepeatedIdIsCountedOnceAndNamed)
+{
+    const BuildOutcome outcome = Extract({{"a.jpg", "first a"},
+                                          {"b.jpg", "b"},
+                                          {"a.jpg", "second a"},
+                                          {"..\\b.jpg", "second b"},
+                                          {"\xF0\xE8\xF1.jpg", "1251"},
+                                          {"рис.jpg", "UTF-8"}});
+    EXPECT_EQ(Saved(), (std::set<std::string>{"a.jpg", "b.jpg", "рис.jpg"}));
+    EXPECT_EQ(outcome.Saved, 3);
+    EXPECT_EQ(outcome.RepeatedIds, (std::vector<std::string>{"a.jpg", "..\\b.jpg", "рис.jpg"}));
+    // The last illustration of a name is the one kept.
+    EXPECT_EQ(testsupport::ReadWholeFile(root / "album/a.jpg"), "second a");
+    EXPECT_EQ(testsupport::ReadWholeFile(root / "album/рис.jpg"), "UTF-8");
+    EXPECT_EQ(ExtractionMessage("album", outcome.Saved, outcome.RepeatedIds),
+              "В каталог  \"album\"  извлечено файлов: 3\rПовторяются идентификаторы \"a.jpg\", \"..\\b.jpg\", "
+              "\"рис.jpg\": в каждом файле осталась последняя иллюстрация с его именем");
+}
+
+TEST_F(ExtractionRun, ABookWithoutRepeatsSaysOnlyTheCount)
+{
+    const BuildOutcome outcome = Extract({{"a.jpg", "a"}, {"b.jpg", "b"}});
+    EXPECT_EQ(outcome.Saved, 2);
+    EXPECT_TRUE(outcome.RepeatedIds.empty());
+    EXPECT_EQ(ExtractionMessage("album", outcome.Saved, outcome.RepeatedIds),
+              "В каталог  \"album\"  извлечено файлов: 2");
+    EXPECT_EQ(ExtractionMessage("album", 1, {"a.jpg"}),
+              "В каталог  \"album\"  извлечено файлов: 1\rПовторяется идентификатор \"a.jpg\": в файле осталась "
+              "последняя иллюстрация с этим именем");
+}
+
+TEST_F(ExtractionRun, AnIdWithoutAFileNameNamesTheIllustrationByItsNumberAndTheBook)
+{
+    struct Case {
+        const char* name;
+        std::string id, message;
+    } const cases[] = {
+        {"empty", "", "Не удалось сохранить иллюстрацию 2 книги \"Книга.fb2\": у неё нет идентификатора, который дал бы "
+                      "имя файла"},
+        {"a folder part only", "pictures\\",
+         "Не удалось сохранить иллюстрацию 2 книги \"Книга.fb2\": её идентификатор \"pictures\\\" не даёт имени файла"},
+        {"1251 and a dot", "\xF0\xE8\xF1/..",
+         "Не удалось сохранить иллюстрацию 2 книги \"Книга.fb2\": её идентификатор \"рис/..\" не даёт имени файла"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            Extract({{"first.jpg", "1"}, {c.id, "2"}});
+            ADD_FAILURE() << "no error";
+        } catch (const platform::EFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

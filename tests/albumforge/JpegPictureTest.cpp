@@ -8,8 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <future>
+
+#include <jpeglib.h>
+#include <jerror.h>
 
 #include "albumforge/JpegPicture.h"
 #include "platform/Exception.h"
@@ -179,18 +184,19 @@ TEST(JpegPicture, UnreadableDataIsAClearError)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {"empty", "", "Premature end"},
-        {"no JPEG", std::string("GIF89a and more bytes"), "Not a JPEG file"},
-        {"cut in the header", good.substr(0, 100), "Premature end"},
-        {"cut in the pixels", good.substr(0, good.size() / 2), "Premature end"},
-        {"cut before the end marker", good.substr(0, good.size() - 2), "Premature end"},
-        {"progressive cut", goodProgressive.substr(0, goodProgressive.size() * 2 / 3), "Premature end"},
+        {"empty", "", "файл обрывается раньше конца изображения"},
+        {"no JPEG", std::string("GIF89a and more bytes"), "это не файл JPEG: он начинается с 0x47 0x49"},
+        {"cut in the header", good.substr(0, 100), "файл обрывается раньше конца изображения"},
+        {"cut in the pixels", good.substr(0, good.size() / 2), "файл обрывается раньше конца изображения"},
+        {"cut before the end marker", good.substr(0, good.size() - 2), "файл обрывается раньше конца изображения"},
+        {"progressive cut", goodProgressive.substr(0, goodProgressive.size() * 2 / 3),
+         "файл обрывается раньше конца изображения"},
         // An end marker right after the cut: the decoder would invent the rest of the picture.
-        {"cut and closed", good.substr(0, good.size() / 2) + "\xFF\xD9", "premature end of data segment"},
+        {"cut and closed", good.substr(0, good.size() / 2) + "\xFF\xD9", "сегмент данных обрывается раньше времени"},
         {"progressive cut and closed", goodProgressive.substr(0, goodProgressive.size() * 2 / 3) + "\xFF\xD9",
-         "premature end of data segment"},
-        {"12-bit", twelveBit, "precision 12"},
-        {"height 0", zeroHeight, "Empty JPEG image"},
+         "сегмент данных обрывается раньше времени"},
+        {"12-bit", twelveBit, "точность данных JPEG 12 не поддерживается"},
+        {"height 0", zeroHeight, "пустое изображение JPEG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,6 +209,45 @@ TEST(JpegPicture, UnreadableDataIsAClearError)
             EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
         }
     }
+}
+
+// The decoder's messages are filled in by libjpeg with printf: a text of the program's own must take
+// the same conversions in the same order as libjpeg's, or a parameter would be read as the wrong type.
+TEST(JpegPicture, TheRussianMessagesTakeLibjpegsParametersAndCoverTheReadersErrors)
+{
+    const auto conversions = [](const char* text) {
+        std::string found;
+        for (const char* c = text; *c != '\0'; ++c)
+            if (*c == '%') {
+                ++c;
+                while (*c != '\0' && std::strchr("0123456789.-+ #l", *c) != nullptr)
+                    found += *c++;
+                if (*c == '\0')
+                    break;
+                found += *c;
+                found += ';';
+            }
+        return found;
+    };
+    jpeg_error_mgr standard{};
+    jpeg_std_error(&standard);
+    ASSERT_EQ(albumforge::JpegMessageCount(), standard.last_jpeg_message + 1);
+    const char* const* table = albumforge::JpegMessageTable();
+    int russian = 0;
+    for (int code = 0; code < albumforge::JpegMessageCount(); ++code) {
+        SCOPED_TRACE(standard.jpeg_message_table[code]);
+        ASSERT_NE(table[code], nullptr);
+        EXPECT_EQ(conversions(table[code]), conversions(standard.jpeg_message_table[code]));
+        if (std::strcmp(table[code], standard.jpeg_message_table[code]) != 0)
+            ++russian;
+    }
+    EXPECT_GE(russian, 40);
+    // What a damaged or unusual file makes the decoder say.
+    for (const int code : {JERR_INPUT_EOF, JERR_NO_SOI, JERR_BAD_PRECISION, JERR_EMPTY_IMAGE, JERR_SOF_UNSUPPORTED,
+                           JERR_BAD_HUFF_TABLE, JERR_NO_HUFF_TABLE, JERR_NO_QUANT_TABLE, JERR_BAD_LENGTH,
+                           JERR_SOS_NO_SOF, JERR_IMAGE_TOO_BIG, JERR_NO_BACKING_STORE, JERR_OUT_OF_MEMORY,
+                           JWRN_HIT_MARKER, JERR_COMPONENT_COUNT, JERR_BAD_COMPONENT_ID, JERR_UNKNOWN_MARKER})
+        EXPECT_STRNE(table[code], standard.jpeg_message_table[code]) << "code " << code;
 }
 
 TEST(JpegPicture, FileThatCannotBeOpenedIsAFileError)

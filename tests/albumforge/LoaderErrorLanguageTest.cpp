@@ -3,13 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <string>
 
 #include "albumforge/BuildCollection.h"
 #include "platform/Exception.h"
 #include "platform/Translation.h"
+#include "support/FileSizeLimit.h"
+#include "support/Fb2Books.h"
 #include "support/PictureFixtures.h"
 #include "support/WholeFile.h"
 #include "support/ScratchFolder.h"
@@ -80,4 +85,62 @@ TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
         for (const char* english : {"Invalid", "Cannot", "Unable", "not a ", "truncated", "too large"})
             EXPECT_THAT(message, testing::Not(testing::HasSubstr(english)));
     }
+}
+
+// A disk that fills up (here a file-size limit, EFBIG), a read-only folder or a name taken: the
+// reason is the program's own Russian, in the collection writer and the extraction alike.
+TEST_F(LoaderErrorLanguage, WriteErrorsReadRussianThroughout)
+{
+    ScratchFolder folder("writer-language");
+    platform::Bitmap(600, 800).SaveToFile(folder / "big.bmp");
+    const std::string book = testsupport::BookOf({{"big.jpg", std::string(5000, 'x')}});
+    std::filesystem::create_directories(folder / "locked");
+    std::filesystem::create_directories(folder / "readonly");
+    ::chmod((folder / "readonly").c_str(), 0555);
+    const bool root = ::geteuid() == 0;  // rights do not stop root
+
+    struct Case {
+        const char* name;
+        std::function<void()> run;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"collection past the size limit",
+         [&] {
+             const testsupport::FileSizeLimit limit(2000);
+             albumforge::BuildObserver observer;
+             albumforge::BuildListCollection(folder.Path(), "album", {{folder / "big.bmp", -1, "big"}}, "", {}, observer);
+         },
+         ": файл больше, чем допускает система"},
+        {"extraction past the size limit",
+         [&] {
+             const testsupport::FileSizeLimit limit(2000);
+             albumforge::BuildObserver observer;
+             albumforge::BuildFb2Collection(folder.Path(), "book", book, true, {}, observer);
+         },
+         ": файл больше, чем допускает система"},
+        {"collection in a read-only folder",
+         [&] {
+             albumforge::BuildObserver observer;
+             albumforge::BuildListCollection(folder / "readonly/", "album", {{folder / "big.bmp", -1, "big"}}, "", {},
+                                             observer);
+         },
+         root ? "" : ": доступ запрещён"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.reason.empty())
+            continue;
+        std::string message;
+        try {
+            c.run();
+        } catch (const platform::Exception& e) {
+            message = e.what();
+        }
+        EXPECT_THAT(message, testing::HasSubstr(c.reason));
+        EXPECT_THAT(message, testing::StartsWith("Не удалось "));
+        for (const char* english : {"File too large", "Permission denied", "No space", "Read-only", ". "})
+            EXPECT_THAT(message, testing::Not(testing::HasSubstr(english)));
+    }
+    ::chmod((folder / "readonly").c_str(), 0755);
 }

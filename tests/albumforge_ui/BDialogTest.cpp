@@ -2,9 +2,12 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <cstdio>
+#include <cstdlib>
 
 #include "AlbumforgeTestSupport.h"
 #include "albumforge/BDialog.h"
+#include "platform/QtCatalogue.h"
 
 namespace {
 
@@ -106,6 +109,44 @@ TEST(DialogFilters, PairsBecomeQtFiltersShowingTheDescriptionAsItStands)
         EXPECT_EQ(albumforge::QtNameFilters(c.filter), c.expected);
     }
     EXPECT_EQ(MakeDialogFilter("d", "p"), std::string("d\0p\0\0", 5));
+}
+
+
+// Albumforge keeps no settings: Qt's file dialogs, which keep their history in the user's
+// QtProject.conf, write nothing once the program has said so at its start. Run in a fresh process,
+// so that the configuration folder is the test's own before Qt first looks for it.
+TEST(QtSettings, TheDialogsLeaveNoSettingsFile)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const testsupport::ScratchFolder scratch("qt-settings");
+            const std::string home = scratch.Dir();
+            ::setenv("HOME", home.c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+            albumtest::Application();
+            platform::KeepNoQtSettings();
+            std::string chosen;
+            albumtest::CancelDialog();
+            OpenFileDialog("t", home, MakeDialogFilter("All", "*"), chosen);
+            std::string folder = home;
+            albumtest::CancelDialog();
+            BrowseForFolder("t", albumforge::BIF_RETURNONLYFSDIRS, albumforge::CSIDL_DESKTOP, folder);
+            {
+                albumforge::TOpenPictureDialog pictures(nullptr);
+                albumtest::CancelDialog();
+                pictures.Execute(chosen);
+            }
+            int written = 0;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
+                std::fprintf(stderr, "written: %s\n", entry.path().c_str());
+                ++written;
+            }
+            std::filesystem::remove_all(home);  // _Exit skips the folder's destructor
+            std::fflush(stderr);
+            std::_Exit(written == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

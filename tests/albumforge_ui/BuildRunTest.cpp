@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <set>
+
 #include "AlbumforgeTestSupport.h"
 #include "albumforge/CollectionFile.h"
 #include "albumforge/CurrentCollection.h"
@@ -444,6 +446,38 @@ TEST_F(BuildRun, ExtractionSavesTheIllustrationsAsDecodedAndCountsThem)
     EXPECT_FALSE(Exists(Output("tales.bi~")));
     EXPECT_FALSE(Exists(Output("tales.bi8")));
     EXPECT_EQ(form.PB->value(), 2);
+}
+
+// A windows-1251 book: its ids are 1251 bytes, its files UTF-8 names; an id met twice is counted once
+// and named in the message.
+TEST_F(BuildRun, ExtractionOfA1251BookNamesFilesInUtf8AndSaysWhichIdRepeats)
+{
+    auto& form = Open();
+    const std::string png = albumtest::PngBytes(3, 2, 255);
+    const std::string book = Fb2Book("tales.fb2", {{"\xF0\xE8\xF1.png", "first"}, {"b.png", png}, {"\xF0\xE8\xF1.png", png}});
+    ChooseBook(book);
+    QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+    Go();
+    ASSERT_EQ(Messages.Texts(), Texts{"В каталог  \"tales\"  извлечено файлов: 2\rПовторяется идентификатор \"рис.png\": "
+                                      "в файле осталась последняя иллюстрация с этим именем"});
+    EXPECT_EQ(ReadFile(Output("tales/рис.png")), png);
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Output("tales")))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"b.png", "рис.png"}));
+}
+
+TEST_F(BuildRun, AnIdWithoutAFileNameIsReportedByNumberAndBook)
+{
+    auto& form = Open();
+    const std::string book = Fb2Book("tales.fb2", {{"a.png", "a"}, {"pictures\\", "b"}});
+    ChooseBook(book);
+    QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+    Go();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_EQ(Messages.Shown[0].Text,
+              "Не удалось сохранить иллюстрацию 2 книги \"tales.fb2\": её идентификатор \"pictures\\\" не даёт имени файла");
+    EXPECT_TRUE(form.Idle());
 }
 
 TEST_F(BuildRun, CancelledExtractionKeepsTheFilesSavedAndSaysNothing)

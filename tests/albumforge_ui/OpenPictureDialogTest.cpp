@@ -3,6 +3,8 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTreeView>
+#include <map>
 
 #include "AlbumforgeTestSupport.h"
 #include "albumforge/BDialog.h"
@@ -93,6 +95,121 @@ TEST_F(OpenPictureDialog, QtsOwnTextsOfTheDialogAreRussian)
     ASSERT_NE(buttons->button(QDialogButtonBox::Open), nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text().remove('&').toStdString(), "Открыть");
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&').toStdString(), "Отмена");
+}
+
+// Under LANG=C too: Qt's columns of the dialogs follow the program's language, not the system locale.
+class DialogColumns : public AlbumWorld {
+protected:
+    void SetUp() override
+    {
+        AlbumWorld::SetUp();
+        previousLocale_ = QLocale();
+        catalogue_ = platform::UseQtLanguage("ru");  // as the program's entry does
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(previousLocale_);
+        catalogue_.reset();
+        AlbumWorld::TearDown();
+    }
+
+    // The rows the dialog's view shows for folder, by name: size, type and date columns; the folder
+    // is read on a thread of Qt's, until it shows at least the rows expected.
+    static std::map<std::string, std::vector<std::string>> Rows(QFileDialog& dialog, const std::string& folder,
+                                                                int expected)
+    {
+        dialog.setDirectory(QString::fromStdString(folder));
+        auto* view = dialog.findChild<QTreeView*>("treeView");
+        std::map<std::string, std::vector<std::string>> rows;
+        if (view == nullptr)
+            return rows;
+        QAbstractItemModel* model = view->model();
+        for (int wait = 0; wait < 500 && model->rowCount(view->rootIndex()) < expected; ++wait)
+            QTest::qWait(10);
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            std::vector<std::string> columns;
+            for (int column = 1; column < 4; ++column)
+                columns.push_back(model->index(row, column, view->rootIndex()).data().toString().toStdString());
+            rows[model->index(row, 0, view->rootIndex()).data().toString().toStdString()] = columns;
+        }
+        return rows;
+    }
+
+private:
+    QLocale previousLocale_;
+    std::unique_ptr<QTranslator> catalogue_;
+};
+
+TEST_F(DialogColumns, SizesTypesAndDatesAreRussian)
+{
+    const std::string folder = Folder("columns");
+    std::filesystem::create_directories(folder + "/photos");
+    albumtest::WritePicture(folder + "/a.png", 4, 4);
+    struct Sized {
+        const char* name;
+        std::size_t bytes;
+        const char* shown;
+    } const sized[] = {
+        {"1.txt", 1, "1 байт"},        {"3.txt", 3, "3 байта"},          {"11.txt", 11, "11 байт"},
+        {"22.txt", 22, "22 байта"},    {"1024.txt", 1024, "1,00 КиБ"},   {"5000.txt", 5000, "4,88 КиБ"},
+        {"mib.txt", 1536 * 1024, "1,50 МиБ"},
+    };
+    for (const Sized& file : sized)
+        albumtest::WriteFile(folder + "/" + file.name, std::string(file.bytes, 'x'));
+    // A known modification time, local: the short Russian form is day.month.year hours:minutes.
+    const QDateTime modified(QDate(2024, 3, 5), QTime(14, 7));
+    for (const char* name : {"a.png", "3.txt"}) {
+        QFile file(QString::fromStdString(folder + "/" + name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+    std::filesystem::last_write_time(folder + "/photos", std::filesystem::last_write_time(folder + "/3.txt"));
+
+    const auto expectRussian = [&](const std::map<std::string, std::vector<std::string>>& rows) {
+        ASSERT_EQ(rows.count("photos"), 1u);
+        EXPECT_EQ(rows.at("photos")[1], "Папка");
+        EXPECT_EQ(rows.at("photos")[2], "05.03.2024 14:07");
+        ASSERT_EQ(rows.count("a.png"), 1u);
+        EXPECT_EQ(rows.at("a.png")[1], "Изображение PNG");
+        EXPECT_EQ(rows.at("a.png")[2], "05.03.2024 14:07");
+        EXPECT_EQ(rows.at("3.txt")[2], "05.03.2024 14:07");
+        for (const Sized& file : sized) {
+            SCOPED_TRACE(file.name);
+            ASSERT_EQ(rows.count(file.name), 1u);
+            EXPECT_EQ(rows.at(file.name)[0], file.shown);
+        }
+    };
+    {
+        SCOPED_TRACE("open-picture dialog");
+        albumforge::TOpenPictureDialog pictures(nullptr);
+        pictures.setNameFilter("*");
+        expectRussian(Rows(pictures, folder, 9));
+    }
+    {
+        SCOPED_TRACE("open-file dialog");
+        std::map<std::string, std::vector<std::string>> rows;
+        albumtest::AnswerFileDialog([&](QFileDialog* dialog) {
+            rows = Rows(*dialog, folder, 9);
+            dialog->reject();
+        });
+        std::string ignored;
+        albumforge::OpenFileDialog("Книга", folder, albumforge::MakeDialogFilter("Все|*"), ignored);
+        expectRussian(rows);
+    }
+    {
+        SCOPED_TRACE("folder browser");
+        std::map<std::string, std::vector<std::string>> rows;
+        albumtest::AnswerFileDialog([&](QFileDialog* dialog) {
+            rows = Rows(*dialog, folder, 1);
+            dialog->reject();
+        });
+        std::string start = folder;
+        albumforge::BrowseForFolder("Каталог", albumforge::BIF_RETURNONLYFSDIRS, albumforge::CSIDL_DESKTOP, start);
+        // The browser lists folders only.
+        ASSERT_EQ(rows.count("photos"), 1u);
+        EXPECT_EQ(rows.at("photos")[1], "Папка");
+        EXPECT_EQ(rows.at("photos")[2], "05.03.2024 14:07");
+    }
 }
 
 TEST(QtCatalogue, ALanguageWithoutACatalogueGivesNoneAndLeavesQtsTextsAlone)

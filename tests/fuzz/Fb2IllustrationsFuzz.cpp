@@ -86,10 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
 
         try {
-            albumforge::SaveExtractedFile(folder, id, bytes);
-            const std::size_t cut = id.find_last_of("\\/:");
-            const std::string name = cut == std::string::npos ? id : id.substr(cut + 1);
-            if (ReadBack(folder + name) != bytes)
+            const std::string name = albumforge::SaveExtractedFile(folder, id, bytes);
+            if (name != albumforge::ExtractedFileName(id) || ReadBack(folder + name) != bytes)
                 __builtin_trap();
         } catch (const platform::EFileError&) {
         }
