@@ -36,6 +36,8 @@ constexpr std::size_t Device = 72;        // SIZEL of the reference device in pi
 constexpr std::size_t Millimeters = 80;   // SIZEL of the reference device in millimetres
 constexpr std::size_t DescriptionLength = 60;  // UTF-16 characters
 constexpr std::size_t DescriptionOffset = 64;  // from the start of the header record
+constexpr std::size_t HeaderBytes = 48;            // the whole metafile's size in bytes
+constexpr std::size_t HeaderRecords = 52;          // its number of records
 constexpr std::uint32_t CommentType = 70;          // EMR_COMMENT
 constexpr std::size_t CommentIdentifier = 12;      // after type, size and data size
 constexpr std::uint32_t PlusIdentifier = 0x2B464D45;  // "EMF+": the comment holds EMF+ records
@@ -192,6 +194,121 @@ struct EmfRect {
 
 EmfRect ReadRect(const std::uint8_t* p) { return {ReadI32(p), ReadI32(p + 4), ReadI32(p + 8), ReadI32(p + 12)}; }
 
+// Records that move the current position (logical units), and where their points lie.
+namespace Position {
+constexpr std::uint32_t MoveTo = 27;       // EMR_MOVETOEX: x, y (i32)
+constexpr std::uint32_t LineTo = 54;       // EMR_LINETO: x, y (i32)
+constexpr std::uint32_t BezierTo = 5;      // EMR_POLYBEZIERTO: bounds, count, points (i32 pairs)
+constexpr std::uint32_t PolylineTo = 6;    // EMR_POLYLINETO
+constexpr std::uint32_t PolyDraw = 56;     // EMR_POLYDRAW: bounds, count, points, then types
+constexpr std::uint32_t BezierTo16 = 88;   // EMR_POLYBEZIERTO16: bounds, count, points (i16 pairs)
+constexpr std::uint32_t PolylineTo16 = 89; // EMR_POLYLINETO16
+constexpr std::uint32_t PolyDraw16 = 92;   // EMR_POLYDRAW16
+constexpr std::uint32_t ArcTo = 55;        // EMR_ARCTO, EMR_ANGLEARC: end on an arc, not followed
+constexpr std::uint32_t AngleArc = 41;
+constexpr std::uint32_t SaveDc = 33;       // EMR_SAVEDC, EMR_RESTOREDC (i32 level): the position
+constexpr std::uint32_t RestoreDc = 34;    // is part of the saved state
+constexpr std::uint32_t BeginPath = 59;    // EMR_BEGINPATH
+constexpr std::size_t PointCount = 24;     // after type, size and the bounds
+constexpr std::size_t Points = 28;
+}  // namespace Position
+
+struct CurrentPosition {
+    std::int32_t x = 0, y = 0;  // a device context starts at (0, 0)
+    bool known = true;
+};
+
+// The last point of a poly record, when its count fits its length.
+CurrentPosition LastPoint(const std::uint8_t* record, std::uint32_t length, std::size_t pointBytes)
+{
+    const std::uint32_t count = ReadU32(record + Position::PointCount);
+    if (count == 0 || (length - Position::Points) / pointBytes < count)
+        return {0, 0, false};
+    const std::uint8_t* last = record + Position::Points + (count - 1) * pointBytes;
+    if (pointBytes == 4)
+        return {ReadI16(last), ReadI16(last + 2), true};
+    return {ReadI32(last), ReadI32(last + 4), true};
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// GDI starts a path's first figure at the current position; the converter writes such a path
+// as "L ..." with no move-to, which SVG does not draw (a box plot's whiskers are such paths). A
+// move-to to the current position right after each EMR_BEGINPATH gives the figure its start.
+// The records are whole and within the data (checked before).
+std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(size + size / 8);
+    std::vector<CurrentPosition> saved;
+    CurrentPosition position;
+    std::uint32_t added = 0;
+    for (std::size_t pos = 0; pos < size;) {
+        const std::uint8_t* record = data + pos;
+        const std::uint32_t type = ReadU32(record), length = ReadU32(record + 4);
+        out.insert(out.end(), record, record + length);
+        pos += length;
+        switch (type) {
+        case Position::MoveTo:
+        case Position::LineTo:
+            position = length >= 16 ? CurrentPosition{ReadI32(record + 8), ReadI32(record + 12), true}
+                                    : CurrentPosition{0, 0, false};
+            break;
+        case Position::BezierTo:
+        case Position::PolylineTo:
+        case Position::PolyDraw:
+            position = length >= Position::Points ? LastPoint(record, length, 8) : CurrentPosition{0, 0, false};
+            break;
+        case Position::BezierTo16:
+        case Position::PolylineTo16:
+        case Position::PolyDraw16:
+            position = length >= Position::Points ? LastPoint(record, length, 4) : CurrentPosition{0, 0, false};
+            break;
+        case Position::ArcTo:
+        case Position::AngleArc:
+            position.known = false;
+            break;
+        case Position::SaveDc:
+            saved.push_back(position);
+            break;
+        case Position::RestoreDc: {
+            // A negative level counts back from the latest save, a positive one from the first.
+            const std::int64_t level = length >= 12 ? ReadI32(record + 8) : 0;
+            const std::int64_t depth = std::int64_t(saved.size());
+            const std::int64_t keep = level < 0 ? depth + level : level - 1;
+            if (keep >= 0 && keep < depth) {
+                position = saved[std::size_t(keep)];
+                saved.resize(std::size_t(keep));
+            }
+            break;
+        }
+        case Position::BeginPath:
+            if (position.known) {
+                PutU32(out, Position::MoveTo), PutU32(out, 16);
+                PutU32(out, std::uint32_t(position.x)), PutU32(out, std::uint32_t(position.y));
+                ++added;
+            }
+            break;
+        default:
+            break;
+        }
+        if (type == Emf::EofType)
+            break;
+    }
+    // The header's counts of bytes and records.
+    const std::uint32_t bytes = std::uint32_t(out.size());
+    const std::uint32_t records = ReadU32(data + Emf::HeaderRecords) + added;
+    for (int i = 0; i < 4; ++i) {
+        out[Emf::HeaderBytes + std::size_t(i)] = std::uint8_t(bytes >> (8 * i));
+        out[Emf::HeaderRecords + std::size_t(i)] = std::uint8_t(records >> (8 * i));
+    }
+    return out;
+}
+
 }  // namespace
 
 bool IsEmf(const std::uint8_t* data, std::size_t size)
@@ -261,7 +378,7 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
 
     // The converter reads the description without checking it against the header (a length of 0
     // reads up to a zero character): one that does not lie inside the header is dropped.
-    std::vector<std::uint8_t> copy(data, data + size);
+    std::vector<std::uint8_t> copy = WithPathStarts(data, size);
     const std::uint32_t headerSize = ReadU32(data + 4);
     const std::uint64_t descriptionLength = ReadU32(data + Emf::DescriptionLength);
     const std::uint64_t descriptionOffset = ReadU32(data + Emf::DescriptionOffset);
@@ -279,7 +396,7 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     options.nameSpace = noNamespace;
     options.svgDelimiter = true;
     options.emfplus = false;
-    const int converted = emf2svg(reinterpret_cast<char*>(copy.data()), size, &svg, &svgLength, &options);
+    const int converted = emf2svg(reinterpret_cast<char*>(copy.data()), copy.size(), &svg, &svgLength, &options);
     const SvgDocument document(converted ? svg : nullptr, svgLength);
     std::free(svg);
     if (!document.Valid())

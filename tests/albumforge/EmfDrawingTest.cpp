@@ -78,26 +78,42 @@ TEST(EmfClipping, TheClipCutsWhatItClips)
     }
 }
 
-// libemf2svg writes the path of a figure that starts at the current position (no EMR_MOVETOEX
-// inside the path) as d="L ...": such path data is in error and is not drawn, where a renderer
-// that starts it at (0, 0) draws a long line from the page's corner.
-TEST(EmfPaths, APathOpeningWithALineToLeavesNoLineFromTheCorner)
+// GDI starts a path's first figure at the current position. libemf2svg writes such a path (no
+// EMR_MOVETOEX inside it) as d="L ...", which a renderer either drops or starts at (0, 0), drawing
+// a long line from the page's corner; box plots' whiskers are such paths.
+TEST(EmfPaths, APathOpeningWithALineToStartsAtTheCurrentPosition)
 {
-    const std::string emf = Square120()
-                                .SolidPen(1, 3, Black).Select(1).Select(EmfWriter::NullBrush)
-                                .MoveTo({10, 100}).LineTo({110, 100})  // a plain line, drawn
-                                .MoveTo({60, 30}).BeginPath().LineTo({100, 30}).LineTo({100, 60}).EndPath()
-                                .StrokePath({60, 30, 100, 60})
-                                .Bytes();
-    const Bitmap bitmap = Load(emf);
-    ASSERT_EQ(bitmap.Width(), 120);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x)
-            ASSERT_EQ(bitmap.Pixel(x, y), ColorWhite) << x << ", " << y;
-    // On the way from (0, 0) to (100, 30), the figure's first point.
-    for (int x : {20, 30, 50})
-        EXPECT_EQ(bitmap.Pixel(x, x * 3 / 10), ColorWhite) << x;
-    EXPECT_NE(bitmap.Pixel(50, 100), ColorWhite);  // a 1-pixel line between two rows: grey
+    struct Case {
+        const char* name;
+        std::string emf;
+    };
+    const auto start = [] {
+        return Square120().SolidPen(1, 1, Black).Select(1).Select(EmfWriter::NullBrush)
+            .MoveTo({10, 100}).LineTo({110, 100});  // a plain line; the position ends at (110, 100)
+    };
+    const Case cases[] = {
+        {"after a move-to", start().MoveTo({60, 30}).BeginPath().LineTo({100, 30}).LineTo({100, 60}).EndPath()
+                                .StrokePath({60, 30, 100, 60}).Bytes()},
+        {"after a line-to", start().LineTo({60, 30}).BeginPath().LineTo({100, 30}).LineTo({100, 60}).EndPath()
+                                .StrokePath({60, 30, 100, 60}).Bytes()},
+        {"after a restored state", start().MoveTo({60, 30}).SaveDc().MoveTo({5, 5}).RestoreDc().BeginPath()
+                                       .LineTo({100, 30}).LineTo({100, 60}).EndPath().StrokePath({60, 30, 100, 60}).Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bitmap bitmap = Load(c.emf);
+        ASSERT_EQ(bitmap.Width(), 120);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                ASSERT_EQ(bitmap.Pixel(x, y), ColorWhite) << x << ", " << y;
+        // On the way from (0, 0) to (100, 30), the figure's first corner.
+        for (int x : {20, 30, 50})
+            EXPECT_EQ(bitmap.Pixel(x, x * 3 / 10), ColorWhite) << x;
+        // 1-pixel lines between two rows or columns: grey, not white.
+        EXPECT_NE(bitmap.Pixel(50, 100), ColorWhite);  // the plain line
+        EXPECT_NE(bitmap.Pixel(80, 30), ColorWhite);   // the figure from the current position
+        EXPECT_NE(bitmap.Pixel(100, 45), ColorWhite);
+    }
 }
 
 // An EMF+ header (dual when flags bit 0 is set), a solid blue EMF+ FillRects, the end of EMF+.
