@@ -116,6 +116,9 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
         // The window's extent maps onto the picture: logical 96 x 48 onto 48 x 24 pixels.
         {"window larger than the box", 48, 24, 96, 96, 48, {16, 8, 48, 24}, {48, 24, {9, 5, 23, 11}}},
         {"polygon", 48, 24, 96, 48, 24, {8, 4, 24, 12}, {48, 24, {9, 5, 23, 11}}, true},
+        // Played into the picture's rectangle, the window stays the picture: what the records draw
+        // beyond it lies beyond the picture, which is not widened to take it.
+        {"drawn past the window", 48, 24, 96, 48, 24, {40, 4, 80, 12}, {48, 24, {41, 5, 48, 11}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
