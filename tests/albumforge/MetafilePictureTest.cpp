@@ -128,6 +128,18 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
     }
 }
 
+TEST(MetafilePicture, WmfFarLargerThanThePageIsDrawnAtTwiceThePage)
+{
+    // 3000 x 4000 pixels at its own size; the page takes at most 1200 x 1600 of it.
+    const Bitmap bitmap = Load(fixtures::WriteWmfRectangle(3000, 4000, 96, 3000, 4000, {0, 0, 1500, 2000}, Red));
+    ASSERT_EQ(bitmap.Width(), 1200);
+    ASSERT_EQ(bitmap.Height(), 1600);
+    EXPECT_EQ(bitmap.Pixel(300, 400), RgbColor(255, 0, 0));
+    EXPECT_EQ(bitmap.Pixel(590, 790), RgbColor(255, 0, 0));
+    EXPECT_EQ(bitmap.Pixel(610, 810), ColorWhite);
+    EXPECT_EQ(bitmap.Pixel(900, 1200), ColorWhite);
+}
+
 TEST(MetafilePicture, FileLoadsByItsContent)
 {
     testsupport::ScratchFolder folder{"pictures"};
