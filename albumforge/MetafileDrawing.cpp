@@ -5,17 +5,14 @@
 #include <initializer_list>
 #include <vector>
 
-#include <QByteArray>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
-
+#include <cairo.h>
 #include <emf2svg.h>
+#include <librsvg/rsvg.h>
 #include <libwmf/api.h>
 #include <libwmf/gd.h>
 #include <libwmf/gd/gd.h>
 
+#include "albumforge/Fitting.h"
 #include "platform/Exception.h"
 
 namespace albumforge {
@@ -39,6 +36,11 @@ constexpr std::size_t Device = 72;        // SIZEL of the reference device in pi
 constexpr std::size_t Millimeters = 80;   // SIZEL of the reference device in millimetres
 constexpr std::size_t DescriptionLength = 60;  // UTF-16 characters
 constexpr std::size_t DescriptionOffset = 64;  // from the start of the header record
+constexpr std::size_t HeaderBytes = 48;            // the whole metafile's size in bytes
+constexpr std::size_t HeaderRecords = 52;          // its number of records
+constexpr std::uint32_t CommentType = 70;          // EMR_COMMENT
+constexpr std::size_t CommentIdentifier = 12;      // after type, size and data size
+constexpr std::uint32_t PlusIdentifier = 0x2B464D45;  // "EMF+": the comment holds EMF+ records
 }  // namespace Emf
 
 // WMF: an optional placeable header (Aldus), the metafile header, then records sized in words.
@@ -89,19 +91,101 @@ void MakeWhite(platform::Bitmap& bitmap, int width, int height)
     bitmap = platform::Bitmap(width, height, platform::PixelFormat::Bits24);
 }
 
-// Text needs Qt's font database, which only a QGuiApplication provides.
-void EnsureGuiApplication()
+bool AllWhite(const platform::Bitmap& bitmap)
 {
-    if (QCoreApplication::instance()) {
-        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-            throw EInvalidGraphic("Неверный метафайл EMF: для его текста нужно графическое приложение");
-        return;
+    const std::size_t rowBytes = std::size_t(bitmap.Width()) * 3;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const std::uint8_t* row = bitmap.ScanLine(y);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            if (row[i] != 0xFF)
+                return false;
     }
-    static int argc = 3;
-    static char name[] = "albumforge", platformOption[] = "-platform", offscreen[] = "offscreen";
-    static char* argv[] = {name, platformOption, offscreen, nullptr};
-    static QGuiApplication* application = new QGuiApplication(argc, argv);  // for the process's life
-    (void)application;
+    return true;
+}
+
+// The converter's SVG, drawn by librsvg: clip paths and path data as SVG 1.1 has them (a path
+// whose data does not open with a move-to is in error and is not drawn).
+class SvgDocument {
+public:
+    SvgDocument(const char* svg, std::size_t length)
+    {
+        if (!svg || length == 0)
+            return;
+        GError* error = nullptr;
+        handle_ = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg), gsize(length), &error);
+        if (error)
+            g_error_free(error);
+        if (handle_ && !rsvg_handle_get_intrinsic_size_in_pixels(handle_, &width_, &height_))
+            width_ = height_ = 0;
+    }
+    ~SvgDocument()
+    {
+        if (handle_)
+            g_object_unref(handle_);
+    }
+    SvgDocument(const SvgDocument&) = delete;
+    SvgDocument& operator=(const SvgDocument&) = delete;
+
+    bool Valid() const { return handle_ != nullptr; }
+
+    // Scaled, then moved by (dx, dy) in document units, onto the white 24-bit bitmap.
+    void Draw(platform::Bitmap& bitmap, double scaleX, double scaleY, double dx, double dy) const
+    {
+        if (width_ <= 0 || height_ <= 0)
+            return;
+        const int width = bitmap.Width(), height = bitmap.Height();
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        cairo_scale(cr, scaleX, scaleY);
+        cairo_translate(cr, dx, dy);
+        const RsvgRectangle viewport{0, 0, width_, height_};
+        GError* error = nullptr;
+        const bool drawn = rsvg_handle_render_document(handle_, cr, &viewport, &error);
+        if (error)
+            g_error_free(error);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        const bool ok = drawn && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
+        if (ok) {
+            // Cairo's pixel is a native 32-bit xRGB word: blue, green, red, unused in memory.
+            const unsigned char* pixels = cairo_image_surface_get_data(surface);
+            const int stride = cairo_image_surface_get_stride(surface);
+            for (int y = 0; y < height; ++y) {
+                const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * std::size_t(stride));
+                std::uint8_t* to = bitmap.ScanLine(y);
+                for (int x = 0; x < width; ++x, to += 3) {
+                    to[0] = std::uint8_t(from[x]);
+                    to[1] = std::uint8_t(from[x] >> 8);
+                    to[2] = std::uint8_t(from[x] >> 16);
+                }
+            }
+        }
+        cairo_surface_destroy(surface);
+        if (!ok)
+            Invalid("EMF", "записи, которые невозможно нарисовать");
+    }
+
+private:
+    RsvgHandle* handle_ = nullptr;
+    double width_ = 0, height_ = 0;
+};
+
+// Windows' rounding of the fit: half up for the non-negative values here.
+std::int64_t HalfUp(double x) { return std::int64_t(x + 0.5); }
+
+// The fit of a picture into box, never enlarged, as the page's fit does it.
+MetafileSize FitInto(MetafileSize size, std::int64_t boxWidth, std::int64_t boxHeight)
+{
+    if (size.width <= boxWidth && size.height <= boxHeight)
+        return size;
+    MetafileSize fit = size;
+    if (fit.height > boxHeight)
+        fit = {HalfUp(double(fit.width) * double(boxHeight) / double(fit.height)), boxHeight};
+    if (fit.width > boxWidth)
+        fit = {boxWidth, HalfUp(double(fit.height) * double(boxWidth) / double(fit.width))};
+    return {fit.width < 1 ? 1 : fit.width, fit.height < 1 ? 1 : fit.height};
 }
 
 struct EmfRect {
@@ -109,6 +193,121 @@ struct EmfRect {
 };
 
 EmfRect ReadRect(const std::uint8_t* p) { return {ReadI32(p), ReadI32(p + 4), ReadI32(p + 8), ReadI32(p + 12)}; }
+
+// Records that move the current position (logical units), and where their points lie.
+namespace Position {
+constexpr std::uint32_t MoveTo = 27;       // EMR_MOVETOEX: x, y (i32)
+constexpr std::uint32_t LineTo = 54;       // EMR_LINETO: x, y (i32)
+constexpr std::uint32_t BezierTo = 5;      // EMR_POLYBEZIERTO: bounds, count, points (i32 pairs)
+constexpr std::uint32_t PolylineTo = 6;    // EMR_POLYLINETO
+constexpr std::uint32_t PolyDraw = 56;     // EMR_POLYDRAW: bounds, count, points, then types
+constexpr std::uint32_t BezierTo16 = 88;   // EMR_POLYBEZIERTO16: bounds, count, points (i16 pairs)
+constexpr std::uint32_t PolylineTo16 = 89; // EMR_POLYLINETO16
+constexpr std::uint32_t PolyDraw16 = 92;   // EMR_POLYDRAW16
+constexpr std::uint32_t ArcTo = 55;        // EMR_ARCTO, EMR_ANGLEARC: end on an arc, not followed
+constexpr std::uint32_t AngleArc = 41;
+constexpr std::uint32_t SaveDc = 33;       // EMR_SAVEDC, EMR_RESTOREDC (i32 level): the position
+constexpr std::uint32_t RestoreDc = 34;    // is part of the saved state
+constexpr std::uint32_t BeginPath = 59;    // EMR_BEGINPATH
+constexpr std::size_t PointCount = 24;     // after type, size and the bounds
+constexpr std::size_t Points = 28;
+}  // namespace Position
+
+struct CurrentPosition {
+    std::int32_t x = 0, y = 0;  // a device context starts at (0, 0)
+    bool known = true;
+};
+
+// The last point of a poly record, when its count fits its length.
+CurrentPosition LastPoint(const std::uint8_t* record, std::uint32_t length, std::size_t pointBytes)
+{
+    const std::uint32_t count = ReadU32(record + Position::PointCount);
+    if (count == 0 || (length - Position::Points) / pointBytes < count)
+        return {0, 0, false};
+    const std::uint8_t* last = record + Position::Points + (count - 1) * pointBytes;
+    if (pointBytes == 4)
+        return {ReadI16(last), ReadI16(last + 2), true};
+    return {ReadI32(last), ReadI32(last + 4), true};
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(std::uint8_t(value >> (8 * i)));
+}
+
+// GDI starts a path's first figure at the current position; the converter writes such a path
+// as "L ..." with no move-to, which SVG does not draw (a box plot's whiskers are such paths). A
+// move-to to the current position right after each EMR_BEGINPATH gives the figure its start.
+// The records are whole and within the data (checked before).
+std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t size)
+{
+    std::vector<std::uint8_t> out;
+    out.reserve(size + size / 8);
+    std::vector<CurrentPosition> saved;
+    CurrentPosition position;
+    std::uint32_t added = 0;
+    for (std::size_t pos = 0; pos < size;) {
+        const std::uint8_t* record = data + pos;
+        const std::uint32_t type = ReadU32(record), length = ReadU32(record + 4);
+        out.insert(out.end(), record, record + length);
+        pos += length;
+        switch (type) {
+        case Position::MoveTo:
+        case Position::LineTo:
+            position = length >= 16 ? CurrentPosition{ReadI32(record + 8), ReadI32(record + 12), true}
+                                    : CurrentPosition{0, 0, false};
+            break;
+        case Position::BezierTo:
+        case Position::PolylineTo:
+        case Position::PolyDraw:
+            position = length >= Position::Points ? LastPoint(record, length, 8) : CurrentPosition{0, 0, false};
+            break;
+        case Position::BezierTo16:
+        case Position::PolylineTo16:
+        case Position::PolyDraw16:
+            position = length >= Position::Points ? LastPoint(record, length, 4) : CurrentPosition{0, 0, false};
+            break;
+        case Position::ArcTo:
+        case Position::AngleArc:
+            position.known = false;
+            break;
+        case Position::SaveDc:
+            saved.push_back(position);
+            break;
+        case Position::RestoreDc: {
+            // A negative level counts back from the latest save, a positive one from the first.
+            const std::int64_t level = length >= 12 ? ReadI32(record + 8) : 0;
+            const std::int64_t depth = std::int64_t(saved.size());
+            const std::int64_t keep = level < 0 ? depth + level : level - 1;
+            if (keep >= 0 && keep < depth) {
+                position = saved[std::size_t(keep)];
+                saved.resize(std::size_t(keep));
+            }
+            break;
+        }
+        case Position::BeginPath:
+            if (position.known) {
+                PutU32(out, Position::MoveTo), PutU32(out, 16);
+                PutU32(out, std::uint32_t(position.x)), PutU32(out, std::uint32_t(position.y));
+                ++added;
+            }
+            break;
+        default:
+            break;
+        }
+        if (type == Emf::EofType)
+            break;
+    }
+    // The header's counts of bytes and records.
+    const std::uint32_t bytes = std::uint32_t(out.size());
+    const std::uint32_t records = ReadU32(data + Emf::HeaderRecords) + added;
+    for (int i = 0; i < 4; ++i) {
+        out[Emf::HeaderBytes + std::size_t(i)] = std::uint8_t(bytes >> (8 * i));
+        out[Emf::HeaderRecords + std::size_t(i)] = std::uint8_t(records >> (8 * i));
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -118,12 +317,29 @@ bool IsEmf(const std::uint8_t* data, std::size_t size)
            ReadU32(data + Emf::Signature) == Emf::SignatureValue;
 }
 
+bool IsWmf(const std::uint8_t* data, std::size_t size)
+{
+    if (size >= 4 && ReadU32(data) == Wmf::PlaceableKey)
+        return true;
+    return size >= 4 && (ReadU16(data) == 1 || ReadU16(data) == 2) && ReadU16(data + 2) == Wmf::HeaderSize / 2;
+}
+
+MetafileSize MetafileDrawingSize(MetafileSize natural)
+{
+    if (natural.width <= 0 || natural.height <= 0)
+        return natural;
+    // Upright or turned, the page takes at most this much of the picture, in the same shape.
+    const MetafileSize upright = FitInto(natural, 2 * ScreenWidth, 2 * ScreenHeight);
+    const MetafileSize turned = FitInto(natural, 2 * ScreenHeight, 2 * ScreenWidth);
+    return upright.width >= turned.width ? upright : turned;
+}
+
 void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
 {
     if (size < Emf::HeaderSize || !IsEmf(data, size))
         Invalid("EMF", "нет заголовка расширенного метафайла");
     // Walk the records: each within the data, a multiple of 4 bytes, up to the end record.
-    bool ended = false;
+    bool ended = false, plus = false;
     for (std::size_t pos = 0; pos < size && !ended;) {
         if (size - pos < 8)
             Invalid("EMF", "данные обрываются внутри записи");
@@ -134,6 +350,8 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
         if (length > size - pos)
             Invalid("EMF", "данные обрываются внутри записи");
         ended = type == Emf::EofType;
+        plus = plus || (type == Emf::CommentType && length >= Emf::CommentIdentifier + 4 &&
+                        ReadU32(data + pos + Emf::CommentIdentifier) == Emf::PlusIdentifier);
         pos += length;
     }
     if (!ended)
@@ -150,16 +368,17 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     if (frameWidth < 0 || frameHeight < 0)
         Invalid("EMF", "отрицательная рамка изображения");
     // The frame at the screen's 96 dpi is the picture's size, as the platform's metafiles report it.
-    const std::int64_t width = (frameWidth * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch;
-    const std::int64_t height = (frameHeight * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch;
-    CheckPixels("EMF", width, height, maxPixels);
-    MakeWhite(bitmap, int(width), int(height));
+    const MetafileSize natural{(frameWidth * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch,
+                               (frameHeight * ScreenDpi + HundredthMmPerInch / 2) / HundredthMmPerInch};
+    const MetafileSize drawn = MetafileDrawingSize(natural);
+    CheckPixels("EMF", drawn.width, drawn.height, maxPixels);
+    MakeWhite(bitmap, int(drawn.width), int(drawn.height));
     if (bitmap.Empty())
         return;
 
     // The converter reads the description without checking it against the header (a length of 0
     // reads up to a zero character): one that does not lie inside the header is dropped.
-    std::vector<std::uint8_t> copy(data, data + size);
+    std::vector<std::uint8_t> copy = WithPathStarts(data, size);
     const std::uint32_t headerSize = ReadU32(data + 4);
     const std::uint64_t descriptionLength = ReadU32(data + Emf::DescriptionLength);
     const std::uint64_t descriptionOffset = ReadU32(data + Emf::DescriptionOffset);
@@ -168,22 +387,19 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
         std::memset(copy.data() + Emf::DescriptionLength, 0, 8);
     }
 
+    // The plain records only: a dual EMF/EMF+ file draws its whole picture in them too, and the
+    // converter's EMF+ reading leaves such pictures blank.
     char* svg = nullptr;
     std::size_t svgLength = 0;
     generatorOptions options{};
     char noNamespace[] = "";
     options.nameSpace = noNamespace;
     options.svgDelimiter = true;
-    options.emfplus = true;
-    const int converted = emf2svg(reinterpret_cast<char*>(copy.data()), size, &svg, &svgLength, &options);
-    const QByteArray document(svg ? svg : "", svg ? qsizetype(svgLength) : 0);
+    options.emfplus = false;
+    const int converted = emf2svg(reinterpret_cast<char*>(copy.data()), copy.size(), &svg, &svgLength, &options);
+    const SvgDocument document(converted ? svg : nullptr, svgLength);
     std::free(svg);
-    if (!converted || document.isEmpty())
-        Invalid("EMF", "записи, которые невозможно нарисовать");
-    if (document.contains("<text"))
-        EnsureGuiApplication();
-    QSvgRenderer renderer(document);
-    if (!renderer.isValid())
+    if (!document.Valid())
         Invalid("EMF", "записи, которые невозможно нарисовать");
 
     // The drawing is in reference-device pixels from the bounds' corner; the frame (in 0.01 mm)
@@ -192,15 +408,12 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     const double frameTop = double(frame.top) * deviceY / (mmY * 100.0);
     const double frameDeviceWidth = double(frameWidth) * deviceX / (mmX * 100.0);
     const double frameDeviceHeight = double(frameHeight) * deviceY / (mmY * 100.0);
-    // Drawn straight into the bitmap's rows (blue, green, red): no second picture in memory.
-    QImage image(bitmap.ScanLine(0), int(width), int(height), bitmap.RowBytes(), QImage::Format_BGR888);
-    const QRectF viewBox = renderer.viewBoxF();
-    if (frameDeviceWidth > 0 && frameDeviceHeight > 0 && !viewBox.isEmpty()) {
-        QPainter painter(&image);
-        painter.scale(double(width) / frameDeviceWidth, double(height) / frameDeviceHeight);
-        painter.translate(bounds.left - frameLeft, bounds.top - frameTop);
-        renderer.render(&painter, QRectF(0, 0, viewBox.width(), viewBox.height()));
+    if (frameDeviceWidth > 0 && frameDeviceHeight > 0) {
+        document.Draw(bitmap, double(drawn.width) / frameDeviceWidth, double(drawn.height) / frameDeviceHeight,
+                      bounds.left - frameLeft, bounds.top - frameTop);
     }
+    if (plus && AllWhite(bitmap))
+        Invalid("EMF", "рисунок только в записях EMF+, которые невозможно нарисовать");
 }
 
 namespace {
@@ -393,9 +606,10 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     std::vector<std::uint8_t> mapped;
     int viewportWidth = 0, viewportHeight = 0;
     if (placeable) {
-        width = unsigned(MulDiv(placeableBox.width, ScreenDpi, inch));
-        height = unsigned(MulDiv(placeableBox.height, ScreenDpi, inch));
-        CheckPixels("WMF", width, height, maxPixels);
+        const MetafileSize drawn = MetafileDrawingSize(
+            {MulDiv(placeableBox.width, ScreenDpi, inch), MulDiv(placeableBox.height, ScreenDpi, inch)});
+        CheckPixels("WMF", drawn.width, drawn.height, maxPixels);
+        width = unsigned(drawn.width), height = unsigned(drawn.height);
         // A viewport of the picture's own pixels, halved until its extents fit 16 bits.
         viewportWidth = int(width), viewportHeight = int(height);
         while (viewportWidth > Wmf::MaxExtent || viewportHeight > Wmf::MaxExtent)
@@ -422,6 +636,10 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
         box.BR.y = float(viewportHeight);
     } else if (wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None) {
         Invalid("WMF", "не указан размер изображения");
+    } else {
+        // The device maps the scanned box onto whatever size it is given.
+        const MetafileSize drawn = MetafileDrawingSize({width, height});
+        width = unsigned(drawn.width), height = unsigned(drawn.height);
     }
     CheckPixels("WMF", width, height, maxPixels);
     platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits32);  // libwmf's own picture

@@ -1,6 +1,7 @@
 // AlbumforgeMetafile: draws one metafile for the program in a process of its own (see
 // MetafileHelper.h for the request and the answer), so that a fault of the libraries ends only
 // this process.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -66,10 +67,17 @@ int main()
         Limit(RLIMIT_AS, albumforge::MetafileHelperMemory);
     Limit(RLIMIT_CORE, 0);
     Limit(RLIMIT_CPU, rlim_t(albumforge::MetafileHelperTimeLimit.count() / 1000 + 1));
-    // The answer goes out on the original standard output; whatever a library prints goes to
+    // The answer goes out on the original standard output. What the libraries print (some print
+    // a warning for every record of a file) is theirs: it goes nowhere, not to the program's
     // standard error.
     const int out = dup(1);
-    dup2(2, 1);
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+        dup2(nowhere, 1);
+        if (!Sanitized)  // a sanitizer's report is the test run's to see
+            dup2(nowhere, 2);
+        close(nowhere);
+    }
 
     std::vector<std::uint8_t> request;
     std::uint8_t chunk[65536];

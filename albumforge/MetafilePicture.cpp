@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "albumforge/MetafileDrawing.h"
 #include "albumforge/MetafileHelper.h"
+#include "albumforge/PathNames.h"
 #include "albumforge/PictureFile.h"
 
 namespace albumforge {
@@ -25,7 +27,11 @@ void LoadWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
 void LoadMetafileFile(platform::Bitmap& bitmap, const std::string& path)
 {
     const std::vector<std::uint8_t> data = ReadPictureFile(path);
-    LoadMetafile(bitmap, data.data(), data.size());
+    // The content decides how it is drawn; a file that is neither kind is judged by its name.
+    if (!IsEmf(data.data(), data.size()) && !IsWmf(data.data(), data.size()) && UpperExtension(path) == ".EMF")
+        LoadEmf(bitmap, data.data(), data.size());
+    else
+        LoadMetafile(bitmap, data.data(), data.size());
 }
 
 }  // namespace albumforge

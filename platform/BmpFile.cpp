@@ -109,7 +109,7 @@ BmpInfo ReadHeaders(const Bytes& file)
 
     const std::size_t h = FileHeader::Size;
     const std::uint32_t headerSize = file.U32(h + InfoHeader::HeaderSize, "info header");
-    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;
+    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;  // Os2Header's too
     std::size_t paletteCount = 0;
     std::uint32_t colorsUsed = 0;
     int planes = 0;
@@ -124,9 +124,15 @@ BmpInfo ReadHeaders(const Bytes& file)
         planes = file.U16(h + CoreHeader::Planes, "info header");
         info.bitCount = file.U16(h + CoreHeader::BitCount, "info header");
         paletteEntrySize = CoreHeader::PaletteEntrySize;
+    } else if (headerSize == Os2Header::ShortSize) {
+        file.At(h, Os2Header::ShortSize, "info header");
+        width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
+        height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
+        planes = file.U16(h + InfoHeader::Planes, "info header");
+        info.bitCount = file.U16(h + InfoHeader::BitCount, "info header");
     } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size ||
                headerSize == InfoHeader::V3Size || headerSize == InfoHeader::V4Size ||
-               headerSize == InfoHeader::V5Size) {
+               headerSize == InfoHeader::V5Size || headerSize == Os2Header::Size) {
         file.At(h, headerSize, "info header");
         width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
         height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
@@ -138,6 +144,11 @@ BmpInfo ReadHeaders(const Bytes& file)
         Invalid("unsupported header size %s", {std::to_string(headerSize)});
     }
 
+    const bool os2 = headerSize == CoreHeader::Size || headerSize == Os2Header::ShortSize || headerSize == Os2Header::Size;
+    if (headerSize == Os2Header::Size && info.compression == Os2Header::Huffman1D)
+        Invalid("unsupported compression %s", {"OS/2 Huffman 1D"});
+    if (headerSize == Os2Header::Size && info.compression == Os2Header::Rle24)
+        Invalid("unsupported compression %s", {"OS/2 RLE24"});
     if (planes != 1)
         Invalid("plane count %s", {std::to_string(planes)});
     switch (info.bitCount) {
@@ -191,12 +202,20 @@ BmpInfo ReadHeaders(const Bytes& file)
     info.width = int(width);
     info.height = int(height);
 
+    if (pixelOffset > file.Size())
+        Invalid("pixel data offset %s outside the file", {std::to_string(pixelOffset)});
+    if (pixelOffset < afterHeader)
+        Invalid("pixel data offset %s inside the headers or colour table", {std::to_string(pixelOffset)});
+
     // The colour table: only the palette formats use it; others may carry one that is skipped.
     if (info.bitCount <= 8) {
         const std::size_t formatColors = std::size_t(1) << info.bitCount;
         if (colorsUsed > formatColors)
             Invalid("palette of %s colours too large", {std::to_string(colorsUsed)});
         paletteCount = colorsUsed == 0 ? formatColors : colorsUsed;
+        // OS/2 files may end their colour table early: the pixel data's offset says where.
+        if (os2 && pixelOffset < afterHeader + paletteCount * paletteEntrySize)
+            paletteCount = (pixelOffset - afterHeader) / paletteEntrySize;
         const std::uint8_t* table = file.At(afterHeader, paletteCount * paletteEntrySize, "palette");
         info.palette.resize(paletteCount);
         for (std::size_t i = 0; i < paletteCount; ++i) {
@@ -205,8 +224,8 @@ BmpInfo ReadHeaders(const Bytes& file)
         }
     }
 
-    if (pixelOffset < afterHeader + paletteCount * paletteEntrySize || pixelOffset > file.Size())
-        Invalid("pixel data offset %s outside the file", {std::to_string(pixelOffset)});
+    if (pixelOffset < afterHeader + paletteCount * paletteEntrySize)
+        Invalid("pixel data offset %s inside the headers or colour table", {std::to_string(pixelOffset)});
     info.pixelOffset = pixelOffset;
     return info;
 }

@@ -2,13 +2,17 @@
 // BMP files: the Windows device-independent bitmap file.
 //
 // A file is a file header, an info header (BITMAPCOREHEADER of 12 bytes, BITMAPINFOHEADER of 40, or
-// its extensions of 52, 56, 108 (V4) and 124 (V5) bytes), optional bit field masks, a colour table
-// and the pixel rows, each padded to 4 bytes, bottom row first unless the height is negative.
+// its extensions of 52, 56, 108 (V4) and 124 (V5) bytes; OS/2 2.x's header of 64 bytes or its short
+// form of 16), optional bit field masks, a colour table and the pixel rows, each padded to 4 bytes,
+// bottom row first unless the height is negative.
 //
 // Reading accepts 1, 4, 8, 16, 24 and 32 bits a pixel; uncompressed, RLE8 (8 bits), RLE4 (4 bits)
 // and bit fields (16 and 32 bits). The bitmap keeps the file's own format: 1, 4 and 8 bits with the
 // file's colour table as palette (padded with black), 24 and 32 bits as they are; 16 bits has no
 // format of its own and loads as 24 bits. Pixels that an RLE picture skips take palette index 0.
+// An OS/2 file (12, 16 or 64 bytes of header) may carry fewer colours than its format has: the
+// colour table is then what lies between the header and the pixel data, as the platform's own
+// loader reads it.
 // Anything malformed raises EInvalidGraphic naming what is wrong; nothing outside the data is read.
 // A compressed picture larger than a megapixel must come with data that could cover it (at most 256
 // pixels a byte), so a tiny file cannot claim a huge picture.
@@ -72,6 +76,18 @@ constexpr std::size_t V4Size = 108;
 constexpr std::size_t V5Size = 124;
 constexpr std::size_t PaletteEntrySize = 4;  // blue, green, red, 0
 }  // namespace InfoHeader
+
+// OS/2 2.x's header: BITMAPINFOHEADER's first 40 bytes, then fields of its own that reading
+// does not use. The short form holds only the size, width and height (u32), planes and bit count;
+// the rest count as 0.
+namespace Os2Header {
+constexpr std::size_t Size = 64;
+constexpr std::size_t ShortSize = 16;
+constexpr std::size_t PaletteEntrySize = 4;  // blue, green, red, 0
+// Its compressions 3 and 4 are not Windows' bit fields but Huffman 1D and RLE24.
+constexpr std::uint32_t Huffman1D = 3;
+constexpr std::uint32_t Rle24 = 4;
+}  // namespace Os2Header
 
 namespace Compression {
 constexpr std::uint32_t Rgb = 0;

@@ -55,6 +55,7 @@ TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
     testsupport::WriteWholeFile(folder / "cut.jpg", jpeg.substr(0, jpeg.size() / 2));
     testsupport::WriteWholeFile(folder / "text.png", "this is not a picture at all");
     testsupport::WriteWholeFile(folder / "noise.wmf", std::string(40, 'x'));
+    testsupport::WriteWholeFile(folder / "noise.emf", std::string(40, 'x'));
     testsupport::WriteWholeFile(folder / "cut.bmp", "BM\x10");
     ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
 
@@ -67,6 +68,7 @@ TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
         {"cut JPEG", "cut.jpg", ": Неверный файл JPEG: "},
         {"text named .png", "text.png", ": Неверный файл PNG: это не файл PNG"},
         {"noise named .wmf", "noise.wmf", ": Неверный метафайл WMF: нет заголовка метафайла"},
+        {"noise named .emf", "noise.emf", ": Неверный метафайл EMF: нет заголовка расширенного метафайла"},
         {"FIFO named .png", "pipe.png", "Не удалось прочитать файл \"" + folder / "pipe.png" + "\": это не обычный файл"},
         {"BMP cut in its file header", "cut.bmp", ": Неверный файл BMP: заголовок файла обрезан"},
         {"missing BMP", "missing.bmp", "Не удалось открыть файл " + folder / "missing.bmp"},

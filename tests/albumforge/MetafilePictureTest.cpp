@@ -116,6 +116,9 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
         // The window's extent maps onto the picture: logical 96 x 48 onto 48 x 24 pixels.
         {"window larger than the box", 48, 24, 96, 96, 48, {16, 8, 48, 24}, {48, 24, {9, 5, 23, 11}}},
         {"polygon", 48, 24, 96, 48, 24, {8, 4, 24, 12}, {48, 24, {9, 5, 23, 11}}, true},
+        // Played into the picture's rectangle, the window stays the picture: what the records draw
+        // beyond it lies beyond the picture, which is not widened to take it.
+        {"drawn past the window", 48, 24, 96, 48, 24, {40, 4, 80, 12}, {48, 24, {41, 5, 48, 11}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,6 +126,18 @@ TEST(MetafilePicture, WmfIsDrawnAtItsBoxSize)
             Load(fixtures::WriteWmfRectangle(c.width, c.height, c.inch, c.extX, c.extY, c.box, Red, c.asPolygon)),
             c.expected);
     }
+}
+
+TEST(MetafilePicture, WmfFarLargerThanThePageIsDrawnAtTwiceThePage)
+{
+    // 3000 x 4000 pixels at its own size; the page takes at most 1200 x 1600 of it.
+    const Bitmap bitmap = Load(fixtures::WriteWmfRectangle(3000, 4000, 96, 3000, 4000, {0, 0, 1500, 2000}, Red));
+    ASSERT_EQ(bitmap.Width(), 1200);
+    ASSERT_EQ(bitmap.Height(), 1600);
+    EXPECT_EQ(bitmap.Pixel(300, 400), RgbColor(255, 0, 0));
+    EXPECT_EQ(bitmap.Pixel(590, 790), RgbColor(255, 0, 0));
+    EXPECT_EQ(bitmap.Pixel(610, 810), ColorWhite);
+    EXPECT_EQ(bitmap.Pixel(900, 1200), ColorWhite);
 }
 
 TEST(MetafilePicture, FileLoadsByItsContent)
