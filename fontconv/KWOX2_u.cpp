@@ -494,7 +494,7 @@ void TFormKWOX::iSaveClick(QObject*)
 {
     if (!ConvertFont())
         return;
-    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), DbName_);
+    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), DbName_) + DrawnFaceNote();
     UpdatePreview(true, 0);
 }
 
@@ -506,7 +506,7 @@ void TFormKWOX::iInstallClick(QObject*)
         PalmInstall->SetUserName(iUser->Text());
         PalmInstall->SetFileName(DbName_ + ".PDB");
         PalmInstall->Install();
-        PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), DbName_);
+        PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), DbName_) + DrawnFaceNote();
     } else {
         PreviewText_ = platform::Translate("Palm Desktop needs to be installed.", "default");
     }
