@@ -14,10 +14,12 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include "fontconv/FontConversion.h"
 #include "fontconv/FontDatabase.h"
 #include "palm/kwoPalmDb.h"
+#include "platform/CodePage.h"
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
 #include "support/GlyphRecord.h"
@@ -558,6 +560,95 @@ INSTANTIATE_TEST_SUITE_P(Rows, CharsetRows,
                          testing::Values(CharsetCase{"Default", 0, -1, ""}, CharsetCase{"Cyrillic", 2, 18, "-Cyrillic"},
                                          CharsetCase{"Vietnamese", 8, 24, "-Vietnamese"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What a reader of a charset must see drawn: its letters and its currency signs.
+bool MustBeDrawn(char32_t codePoint)
+{
+    return codePoint != platform::NoCodePoint &&
+           (u_isalpha(static_cast<UChar32>(codePoint)) || u_charType(static_cast<UChar32>(codePoint)) == U_CURRENCY_SYMBOL);
+}
+
+bool SameGlyph(const Glyph& a, const Glyph& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+bool SameRecords(const Database& a, const Database& b)
+{
+    if (a.file.Records.size() != b.file.Records.size())
+        return false;
+    for (std::size_t i = 0; i < a.file.Records.size(); ++i) {
+        const palm::TkwoPdbRecord& x = a.file.Records[i];
+        const palm::TkwoPdbRecord& y = b.file.Records[i];
+        if (x.Size != y.Size || !std::equal(x.Data.get(), x.Data.get() + x.Size, y.Data.get()))
+            return false;
+    }
+    return true;
+}
+
+// The face a name alone gives, without a charset to cover: the face every charset used to get.
+std::string FaceOfTheName(const std::string& family)
+{
+    platform::LogFont font;
+    font.lfFaceName = family;
+    font.lfCharSet = platform::DEFAULT_CHARSET;
+    return platform::MatchedFamily(platform::CreateFontIndirect(font));
+}
+
+class CharsetLetters : public ConversionTest, public testing::WithParamInterface<int> {};
+
+// Every charset row with the package run's five families: each letter the code page holds has ink and
+// is not the face's missing-glyph shape (the glyph of a byte the code page leaves undefined). Where
+// the family's own face has the letters, the database is the one that face gives.
+TEST_P(CharsetLetters, EveryLetterOfTheCodePageIsDrawnInThePackageFamilies)
+{
+    const int row = GetParam();
+    for (const char* family : {"Arial", "Georgia", "Tahoma", "Times", "Verdana"}) {
+        SCOPED_TRACE(family);
+        auto input = Input(family, "16");
+        input.charsetRow = row;
+        std::string dbName;
+        ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+        const Database db(dbName + ".PDB");
+        ASSERT_EQ(db.file.Records.size(), 224u);
+
+        ReferenceCanvas reference(input);
+        const int codePage =
+            platform::CodePageOfCharset(static_cast<std::uint8_t>(reference.canvas.GetTextCharset()));
+        ASSERT_NE(codePage, 0);
+        const platform::CodePageTable& table = platform::GetCodePageTable(codePage);
+        int undefined = 0x80;
+        while (undefined <= fontconv::LastChar && table[undefined] != platform::NoCodePoint)
+            ++undefined;
+        ASSERT_LE(undefined, fontconv::LastChar) << "code page " << codePage << " defines every byte";
+        const Glyph missing = db.GlyphOf(undefined);
+        int letters = 0;
+        for (int c = fontconv::FirstChar + 1; c <= fontconv::LastChar; ++c) {
+            if (!MustBeDrawn(table[c]))
+                continue;
+            ++letters;
+            const Glyph glyph = db.GlyphOf(c);
+            EXPECT_TRUE(std::any_of(glyph.pixels.begin(), glyph.pixels.end(), [](int p) { return p != 0; }))
+                << "byte " << c << " (U+" << std::hex << std::uppercase << unsigned(table[c]) << ") is blank";
+            EXPECT_FALSE(SameGlyph(glyph, missing))
+                << "byte " << c << " (U+" << std::hex << std::uppercase << unsigned(table[c]) << ") is the missing glyph";
+        }
+        EXPECT_GT(letters, 52);  // at least the ASCII letters
+
+        if (fontconv::CharsetFace(family, row, false, false).empty()) {
+            auto same = input;
+            same.fontName = FaceOfTheName(family);
+            std::string sameName;
+            ASSERT_TRUE(fontconv::ConvertFont(same, host, sameName));
+            EXPECT_TRUE(SameRecords(db, Database(sameName + ".PDB"))) << "not the face " << same.fontName << " gives";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CharsetLetters, testing::Range(0, 9),
+                         [](const auto& info) { return std::string(fontconv::CharsetTable[info.param].Suffix).empty()
+                                                           ? std::string("Default")
+                                                           : std::string(fontconv::CharsetTable[info.param].Suffix).substr(1); });
 
 struct BadNumberCase {
     const char* name;
