@@ -14,7 +14,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
-#include <unicode/uchar.h>
 
 #include "fontconv/FontConversion.h"
 #include "fontconv/FontDatabase.h"
@@ -22,6 +21,7 @@
 #include "platform/CodePage.h"
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
+#include "support/CodePageLetters.h"
 #include "support/GlyphRecord.h"
 #include "platform/Process.h"
 #include "platform/StringList.h"
@@ -561,13 +561,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, CharsetRows,
                                          CharsetCase{"Vietnamese", 8, 24, "-Vietnamese"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// What a reader of a charset must see drawn: its letters and its currency signs.
-bool MustBeDrawn(char32_t codePoint)
-{
-    return codePoint != platform::NoCodePoint &&
-           (u_isalpha(static_cast<UChar32>(codePoint)) || u_charType(static_cast<UChar32>(codePoint)) == U_CURRENCY_SYMBOL);
-}
-
 bool SameGlyph(const Glyph& a, const Glyph& b)
 {
     return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
@@ -617,14 +610,12 @@ TEST_P(CharsetLetters, EveryLetterOfTheCodePageIsDrawnInThePackageFamilies)
             platform::CodePageOfCharset(static_cast<std::uint8_t>(reference.canvas.GetTextCharset()));
         ASSERT_NE(codePage, 0);
         const platform::CodePageTable& table = platform::GetCodePageTable(codePage);
-        int undefined = 0x80;
-        while (undefined <= fontconv::LastChar && table[undefined] != platform::NoCodePoint)
-            ++undefined;
-        ASSERT_LE(undefined, fontconv::LastChar) << "code page " << codePage << " defines every byte";
+        const int undefined = testsupport::UndefinedByte(codePage);
+        ASSERT_NE(undefined, 0);
         const Glyph missing = db.GlyphOf(undefined);
         int letters = 0;
         for (int c = fontconv::FirstChar + 1; c <= fontconv::LastChar; ++c) {
-            if (!MustBeDrawn(table[c]))
+            if (!testsupport::MustBeDrawn(table[c]))
                 continue;
             ++letters;
             const Glyph glyph = db.GlyphOf(c);

@@ -11,6 +11,7 @@
 #include "platform/CodePage.h"
 #include "platform/FontEngine.h"
 #include "platform/SystemParameters.h"
+#include "support/CodePageLetters.h"
 #include "support/ScratchFolder.h"
 
 using namespace platform;
@@ -69,17 +70,6 @@ Drawing Draw(const FontHandle& font, unsigned char byte)
     return drawing;
 }
 
-// A byte the code page leaves undefined: the font draws it with its missing-glyph shape.
-unsigned char UndefinedByte(int codePage)
-{
-    const CodePageTable& table = GetCodePageTable(codePage);
-    for (int b = 0x80; b < 0x100; ++b)
-        if (table[b] == NoCodePoint)
-            return static_cast<unsigned char>(b);
-    ADD_FAILURE() << "code page " << codePage << " defines every byte";
-    return 0;
-}
-
 struct LackingCase {
     const char* name;
     const char* family;
@@ -110,7 +100,7 @@ TEST_P(LackingFace, GivesWayToAFaceThatHasTheLetters)
         EXPECT_EQ(MatchedFamily(font), substitute);
         // The name alone (no charset asked for) still gives the family's own face.
         EXPECT_NE(MatchedFamily(Request(c.family, DEFAULT_CHARSET, style)), substitute);
-        const Drawing styledMissing = Draw(font, UndefinedByte(codePage));
+        const Drawing styledMissing = Draw(font, static_cast<unsigned char>(testsupport::UndefinedByte(codePage)));
         for (const unsigned char letter : c.letters) {
             const Drawing drawn = Draw(font, letter);
             EXPECT_TRUE(drawn.inked) << "byte " << int(letter) << " is blank, style " << style;
