@@ -506,7 +506,8 @@ void TFormKWOX::iInstallClick(QObject*)
         PalmInstall->SetUserName(iUser->Text());
         PalmInstall->SetFileName(DbName_ + ".PDB");
         PalmInstall->Install();
-        PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), DbName_) + DrawnFaceNote();
+        PreviewText_ =
+            FormatText(platform::Translate("\"%s\" saved and installed.", "default"), DbName_) + DrawnFaceNote();
     } else {
         PreviewText_ = platform::Translate("Palm Desktop needs to be installed.", "default");
     }

@@ -192,10 +192,11 @@ FaceMatch MatchFace(Engine& engine, const std::string& faceName, int weight, boo
     ReadyFontconfig(engine);
     // "Default" (and no name) is the desktop's ordinary sans face.
     const std::string family = faceName.empty() || EqualsNoCase(faceName, "Default") ? "sans-serif" : faceName;
+    const CodePageTable* table = codePage != 0 ? &GetCodePageTable(codePage) : nullptr;
     FcPattern* found = FindFace(family, weight, italic, nullptr);
     bool forCharset = false;
-    if (found && codePage != 0) {
-        FcCharSet* characters = CodePageLetters(GetCodePageTable(codePage));
+    if (found && table) {
+        FcCharSet* characters = CodePageLetters(*table);
         if (!HoldsAll(found, characters)) {
             if (FcPattern* covering = FindFace(family, weight, italic, characters)) {
                 if (HoldsAll(covering, characters)) {

@@ -619,10 +619,10 @@ TEST_P(CharsetLetters, EveryLetterOfTheCodePageIsDrawnInThePackageFamilies)
                 continue;
             ++letters;
             const Glyph glyph = db.GlyphOf(c);
+            const std::string what = "byte " + std::to_string(c) + " (code point " + std::to_string(table[c]) + ")";
             EXPECT_TRUE(std::any_of(glyph.pixels.begin(), glyph.pixels.end(), [](int p) { return p != 0; }))
-                << "byte " << c << " (U+" << std::hex << std::uppercase << unsigned(table[c]) << ") is blank";
-            EXPECT_FALSE(SameGlyph(glyph, missing))
-                << "byte " << c << " (U+" << std::hex << std::uppercase << unsigned(table[c]) << ") is the missing glyph";
+                << what << " is blank";
+            EXPECT_FALSE(SameGlyph(glyph, missing)) << what << " is the missing glyph";
         }
         EXPECT_GT(letters, 52);  // at least the ASCII letters
 
@@ -636,10 +636,11 @@ TEST_P(CharsetLetters, EveryLetterOfTheCodePageIsDrawnInThePackageFamilies)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CharsetLetters, testing::Range(0, 9),
-                         [](const auto& info) { return std::string(fontconv::CharsetTable[info.param].Suffix).empty()
-                                                           ? std::string("Default")
-                                                           : std::string(fontconv::CharsetTable[info.param].Suffix).substr(1); });
+// Named by the row's suffix without its dash; row 0 has none.
+INSTANTIATE_TEST_SUITE_P(Rows, CharsetLetters, testing::Range(0, 9), [](const auto& info) {
+    const std::string suffix = fontconv::CharsetTable[info.param].Suffix;
+    return suffix.empty() ? std::string("Default") : suffix.substr(1);
+});
 
 struct BadNumberCase {
     const char* name;

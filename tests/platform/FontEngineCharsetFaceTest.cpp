@@ -133,9 +133,10 @@ TEST_F(FontEngineCharsetFace, AFaceThatHasTheLettersIsKept)
         const char* family;
         std::uint8_t charset;
     };
-    for (const Kept& c : {Kept{"Arial", HEBREW_CHARSET}, Kept{"Arial", VIETNAMESE_CHARSET}, Kept{"Times", RUSSIAN_CHARSET},
-                          Kept{"Times", GREEK_CHARSET}, Kept{"Times", ANSI_CHARSET}, Kept{"Verdana", HEBREW_CHARSET},
-                          Kept{"Georgia", EASTEUROPE_CHARSET}}) {
+    const Kept kept[] = {{"Arial", HEBREW_CHARSET}, {"Arial", VIETNAMESE_CHARSET}, {"Times", RUSSIAN_CHARSET},
+                         {"Times", GREEK_CHARSET},  {"Times", ANSI_CHARSET},       {"Verdana", HEBREW_CHARSET},
+                         {"Georgia", EASTEUROPE_CHARSET}};
+    for (const Kept& c : kept) {
         SCOPED_TRACE(std::string(c.family) + " charset " + std::to_string(c.charset));
         const FontHandle font = Request(c.family, c.charset);
         EXPECT_EQ(CharsetSubstitute(font), "");
