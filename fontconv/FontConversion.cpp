@@ -250,6 +250,18 @@ bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas,
     return levels.Count() == GreyLevelCount;
 }
 
+std::string CharsetFace(const std::string& fontName, int charsetRow, bool bold, bool italic)
+{
+    if (charsetRow < 0 || charsetRow >= static_cast<int>(CharsetTable.size()))
+        return {};
+    // The font of step 2; the face does not depend on the size.
+    platform::CanvasFont font;
+    font.SetCharset(CharsetTable[charsetRow].Charset);
+    font.SetName(fontName);
+    font.SetStyle((bold ? platform::fsBold : 0u) | (italic ? platform::fsItalic : 0u));
+    return platform::CharsetSubstitute(font.Handle());
+}
+
 bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std::string& dbName)
 {
     // The window's bound on the height and width, checked before anything changes; a text that is

@@ -52,6 +52,10 @@ public:
 bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas, platform::StringList& levels,
                          int& lastSize);
 
+// The family the conversion draws with in place of the face the name gives, because that face lacks
+// letters of the charset row and this one has them all; empty when the name's own face draws.
+std::string CharsetFace(const std::string& fontName, int charsetRow, bool bold, bool italic);
+
 // Converts the font of input into outputFolder + dbName + ".PDB". Returns true when the database was
 // written; false when the grey calibration failed (the user was told, no file, dbName unchanged).
 // dbName is set once the calibration succeeded. Errors of the number conversion, the font engine and

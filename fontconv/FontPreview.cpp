@@ -90,6 +90,12 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
         if (iFontItalic->isChecked())
             style |= platform::fsItalic;
         font.SetStyle(style);
+        // The sample shows the face the database will be drawn with, and names it when the charset
+        // took another face than the name's own.
+        const std::string charsetFace = CharsetFace(iFontName->Text(), std::max(0, iCharset->currentIndex()),
+                                                    iFontBold->isChecked(), iFontItalic->isChecked());
+        if (!charsetFace.empty())
+            font.SetName(charsetFace);
         platform::LogFont logFont;
         platform::GetObject(font.Handle(), logFont);
         if (sourceTag == 1) {
@@ -115,6 +121,8 @@ void TFormKWOX::UpdatePreview(bool showStatus, int sourceTag)
         iFontHeight->SetText(IntToStr(-std::int64_t(CurrentLogFont.lfHeight)));
         iFontWidth->SetText(IntToStr(CurrentTextMetrics.tmAveCharWidth));
         PreviewText_ = iFontName->Text() + iFontSize->Text();
+        if (!charsetFace.empty())
+            PreviewText_ += " (" + charsetFace + ")";
     }
     AboutShown_ = false;
 

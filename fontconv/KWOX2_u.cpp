@@ -523,7 +523,7 @@ void TFormKWOX::iSaveClick(QObject*)
 {
     if (!ConvertFont())
         return;
-    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), {DbName_});
+    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), {DbName_}) + DrawnFaceNote();
     UpdatePreview(true, 0);
 }
 
@@ -542,6 +542,7 @@ void TFormKWOX::iInstallClick(QObject*)
         else
             PreviewText_ = FormatText(platform::Translate("\"%s\" saved, not installed: %s.", "default"),
                                       {fileName, InstallFailureReason(result)});
+        PreviewText_ += DrawnFaceNote();
     } else {
         PreviewText_ = platform::Translate("Palm Desktop needs to be installed.", "default");
     }

@@ -72,6 +72,8 @@ public:
     void UpdatePreview(bool showStatus, int sourceTag);
     void SetFontSmoothing(bool enable);
     bool ConvertFont();
+    // " Drawn with <face>." when the last conversion's charset took another face than the name's.
+    std::string DrawnFaceNote() const;
     void BuildPackage();
 
     // The window's state, for the parts of the program that report it.
@@ -148,6 +150,7 @@ private:
     std::int32_t SavedSmoothingType = 1;
     std::string PreviewText_;
     std::string DbName_;
+    std::string DrawnFace_;  // the last conversion's charset face; empty when the name's own face drew
     std::string LanguageCode_;
     std::string OutputFolder;
 

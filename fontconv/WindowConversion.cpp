@@ -7,6 +7,7 @@
 
 #include "fontconv/FontConversion.h"
 #include "fontconv/KWOX2_u.h"
+#include "platform/Translation.h"
 
 namespace fontconv {
 namespace {
@@ -48,7 +49,20 @@ bool TFormKWOX::ConvertFont()
     input.outputFolder = OutputFolder;
     input.testMode = TestMode;
     WindowHost host(*this, PreviewText_);
-    return fontconv::ConvertFont(input, host, DbName_);
+    if (!fontconv::ConvertFont(input, host, DbName_))
+        return false;
+    DrawnFace_ = CharsetFace(input.fontName, input.charsetRow, input.bold, input.italic);
+    return true;
+}
+
+std::string TFormKWOX::DrawnFaceNote() const
+{
+    if (DrawnFace_.empty())
+        return {};
+    std::string note = platform::Translate("Drawn with %s.", "default");
+    if (const auto at = note.find("%s"); at != std::string::npos)
+        note.replace(at, 2, DrawnFace_);
+    return " " + note;
 }
 
 }  // namespace fontconv

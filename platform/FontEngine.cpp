@@ -38,6 +38,7 @@ struct FaceMatch {
     std::string file;
     int index = 0;
     std::string family;
+    bool forCharset = false;  // the family's own face lacks letters of the charset
 };
 
 struct GlyphImage {
@@ -99,7 +100,7 @@ struct Engine {
     std::recursive_mutex mutex;
     FT_Library library = nullptr;
     bool fontconfigReady = false;
-    std::map<std::tuple<std::string, int, bool>, FaceMatch> matches;
+    std::map<std::tuple<std::string, int, bool, int>, FaceMatch> matches;  // by code page too
     std::map<RealiseKey, std::weak_ptr<RealisedFont>> realised;
     std::deque<std::shared_ptr<RealisedFont>> recent;  // keeps fonts alive across handle changes
 };
@@ -131,30 +132,86 @@ bool EqualsNoCase(const std::string& a, const char* b)
 
 int ClampWeight(int weight) { return weight <= 0 ? FW_NORMAL : std::min(weight, 1000); }
 
-FaceMatch MatchFace(Engine& engine, const std::string& faceName, int weight, bool italic)
+void ReadyFontconfig(Engine& engine)
 {
-    weight = ClampWeight(weight);
-    const auto key = std::make_tuple(faceName, weight, italic);
-    if (auto it = engine.matches.find(key); it != engine.matches.end())
-        return it->second;
     if (!engine.fontconfigReady) {
         if (!FcInit())
             throw Exception("The font configuration cannot be read");
         engine.fontconfigReady = true;
     }
-    // "Default" (and no name) is the desktop's ordinary sans face.
-    const std::string family = faceName.empty() || EqualsNoCase(faceName, "Default") ? "sans-serif" : faceName;
+}
+
+// The best installed face for family, style and, when given, the characters it must hold; null when
+// fontconfig has none. The caller destroys the result.
+FcPattern* FindFace(const std::string& family, int weight, bool italic, const FcCharSet* characters)
+{
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    // Fontconfig ranks the missing characters above the family, as the Windows font mapper weighs
+    // the charset as strongly as the face name.
+    if (characters)
+        FcPatternAddCharSet(pattern, FC_CHARSET, characters);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     FcPattern* found = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
+    return found;
+}
+
+bool HoldsAll(FcPattern* face, const FcCharSet* characters)
+{
+    FcCharSet* held = nullptr;
+    return FcPatternGetCharSet(face, FC_CHARSET, 0, &held) == FcResultMatch && held &&
+           FcCharSetIsSubset(characters, held);
+}
+
+// What a charset asks of a face: the characters its code page puts in 0x80 .. 0xFF (below 0x80 every
+// code page is ASCII, which every text face has). The caller destroys the set.
+FcCharSet* CodePageLetters(const CodePageTable& table)
+{
+    FcCharSet* characters = FcCharSetCreate();
+    for (int b = 0x80; b < 0x100; ++b)
+        if (table[b] != NoCodePoint)
+            FcCharSetAddChar(characters, FcChar32(table[b]));
+    return characters;
+}
+
+// The face that draws a request: the one the family name gives, unless it lacks characters of the
+// charset's code page and another installed face (the best by fontconfig's ranking) has them all. When
+// no face has them all, the family's own face draws, as before.
+FaceMatch MatchFace(Engine& engine, const std::string& faceName, int weight, bool italic, int codePage)
+{
+    weight = ClampWeight(weight);
+    const auto key = std::make_tuple(faceName, weight, italic, codePage);
+    if (auto it = engine.matches.find(key); it != engine.matches.end())
+        return it->second;
+    ReadyFontconfig(engine);
+    // "Default" (and no name) is the desktop's ordinary sans face.
+    const std::string family = faceName.empty() || EqualsNoCase(faceName, "Default") ? "sans-serif" : faceName;
+    const CodePageTable* table = codePage != 0 ? &GetCodePageTable(codePage) : nullptr;
+    FcPattern* found = FindFace(family, weight, italic, nullptr);
+    bool forCharset = false;
+    if (found && table) {
+        FcCharSet* characters = CodePageLetters(*table);
+        if (!HoldsAll(found, characters)) {
+            if (FcPattern* covering = FindFace(family, weight, italic, characters)) {
+                if (HoldsAll(covering, characters)) {
+                    FcPatternDestroy(found);
+                    found = covering;
+                    forCharset = true;
+                } else {
+                    FcPatternDestroy(covering);
+                }
+            }
+        }
+        FcCharSetDestroy(characters);
+    }
     FaceMatch match;
+    match.forCharset = forCharset;
     FcChar8* text = nullptr;
     if (found && FcPatternGetString(found, FC_FILE, 0, &text) == FcResultMatch && text)
         match.file = reinterpret_cast<const char*>(text);
@@ -419,7 +476,10 @@ public:
         charset_ = SelectedCharset(logFont_.lfCharSet);
         codePage_ = CodePageOfCharset(charset_);
         table_ = &GetCodePageTable(codePage_);
-        match_ = MatchFace(engine, logFont_.lfFaceName, logFont_.lfWeight, logFont_.lfItalic != 0);
+        // Only a charset asked for by number weighs in the match: DEFAULT_CHARSET (and one without a code
+        // page) takes the name's face, which keeps symbol faces and the font list as they are.
+        const int wantedCodePage = CodePageOfCharset(logFont_.lfCharSet);
+        match_ = MatchFace(engine, logFont_.lfFaceName, logFont_.lfWeight, logFont_.lfItalic != 0, wantedCodePage);
         const RealiseKey key{match_.file, match_.index, logFont_.lfHeight, logFont_.lfWidth,
                              logFont_.lfItalic != 0, ClampWeight(logFont_.lfWeight)};
         if (engine.realised.size() > 4 * KeptRealisedFonts)
@@ -514,6 +574,14 @@ std::string MatchedFamily(const FontHandle& font)
     Engine& engine = GetEngine();
     std::lock_guard lock(engine.mutex);
     return Ready(engine, font).Match().family;
+}
+
+std::string CharsetSubstitute(const FontHandle& font)
+{
+    Engine& engine = GetEngine();
+    std::lock_guard lock(engine.mutex);
+    const FaceMatch& match = Ready(engine, font).Match();
+    return match.forCharset ? match.family : std::string();
 }
 
 // ---- CanvasFont
@@ -773,11 +841,7 @@ std::vector<std::string> ScreenFonts()
 {
     Engine& engine = GetEngine();
     std::lock_guard lock(engine.mutex);
-    if (!engine.fontconfigReady) {
-        if (!FcInit())
-            throw Exception("The font configuration cannot be read");
-        engine.fontconfigReady = true;
-    }
+    ReadyFontconfig(engine);
     std::vector<std::string> names{"Default"};
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);

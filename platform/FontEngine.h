@@ -2,7 +2,9 @@
 // A GDI-like font engine over FreeType and fontconfig at 96 dots per inch.
 //
 // Fonts are requested by a LOGFONT-like description and matched by fontconfig with its usual
-// substitution (the face name stays as asked). Metrics are derived from the font's OS/2 and hhea tables
+// substitution (the face name stays as asked). Like the Windows font mapper, the charset weighs as much
+// as the name: a face that lacks the charset's letters gives way to the best installed face that has
+// them all. Metrics are derived from the font's OS/2 and hhea tables
 // the way the Windows font mapper scales TrueType fonts. Text is bytes in the code page of the font's
 // charset (Windows-1250 .. 1258). Rendering follows the system font smoothing setting at draw time:
 // smoothing on gives 16 grey levels, off gives black and white.
@@ -66,6 +68,9 @@ bool GetObject(const FontHandle& font, LogFont& logFont);  // the LOGFONT it was
 void DeleteObject(FontHandle& font);                       // releases (resets) the handle
 // The family of the installed face that draws the font (the request's name may be a substitute's).
 std::string MatchedFamily(const FontHandle& font);
+// The family drawn in place of the face the name gives, because that face lacks characters the font's
+// charset puts in 0x80 .. 0xFF and this one has them all; empty when the name's own face draws.
+std::string CharsetSubstitute(const FontHandle& font);
 
 enum FontStyle : unsigned { fsBold = 1, fsItalic = 2 };
 

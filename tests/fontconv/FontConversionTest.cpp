@@ -18,8 +18,10 @@
 #include "fontconv/FontConversion.h"
 #include "fontconv/FontDatabase.h"
 #include "palm/kwoPalmDb.h"
+#include "platform/CodePage.h"
 #include "platform/FontEngine.h"
 #include "platform/MessageSink.h"
+#include "support/CodePageLetters.h"
 #include "support/GlyphRecord.h"
 #include "platform/Process.h"
 #include "platform/StringList.h"
@@ -558,6 +560,87 @@ INSTANTIATE_TEST_SUITE_P(Rows, CharsetRows,
                          testing::Values(CharsetCase{"Default", 0, -1, ""}, CharsetCase{"Cyrillic", 2, 18, "-Cyrillic"},
                                          CharsetCase{"Vietnamese", 8, 24, "-Vietnamese"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+bool SameGlyph(const Glyph& a, const Glyph& b)
+{
+    return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+bool SameRecords(const Database& a, const Database& b)
+{
+    if (a.file.Records.size() != b.file.Records.size())
+        return false;
+    for (std::size_t i = 0; i < a.file.Records.size(); ++i) {
+        const palm::TkwoPdbRecord& x = a.file.Records[i];
+        const palm::TkwoPdbRecord& y = b.file.Records[i];
+        if (x.Size != y.Size || !std::equal(x.Data.get(), x.Data.get() + x.Size, y.Data.get()))
+            return false;
+    }
+    return true;
+}
+
+// The face a name alone gives, without a charset to cover: the face every charset used to get.
+std::string FaceOfTheName(const std::string& family)
+{
+    platform::LogFont font;
+    font.lfFaceName = family;
+    font.lfCharSet = platform::DEFAULT_CHARSET;
+    return platform::MatchedFamily(platform::CreateFontIndirect(font));
+}
+
+class CharsetLetters : public ConversionTest, public testing::WithParamInterface<int> {};
+
+// Every charset row with the package run's five families: each letter the code page holds has ink and
+// is not the face's missing-glyph shape (the glyph of a byte the code page leaves undefined). Where
+// the family's own face has the letters, the database is the one that face gives.
+TEST_P(CharsetLetters, EveryLetterOfTheCodePageIsDrawnInThePackageFamilies)
+{
+    const int row = GetParam();
+    for (const char* family : {"Arial", "Georgia", "Tahoma", "Times", "Verdana"}) {
+        SCOPED_TRACE(family);
+        auto input = Input(family, "16");
+        input.charsetRow = row;
+        std::string dbName;
+        ASSERT_TRUE(fontconv::ConvertFont(input, host, dbName));
+        const Database db(dbName + ".PDB");
+        ASSERT_EQ(db.file.Records.size(), 224u);
+
+        ReferenceCanvas reference(input);
+        const int codePage =
+            platform::CodePageOfCharset(static_cast<std::uint8_t>(reference.canvas.GetTextCharset()));
+        ASSERT_NE(codePage, 0);
+        const platform::CodePageTable& table = platform::GetCodePageTable(codePage);
+        const int undefined = testsupport::UndefinedByte(codePage);
+        ASSERT_NE(undefined, 0);
+        const Glyph missing = db.GlyphOf(undefined);
+        int letters = 0;
+        for (int c = fontconv::FirstChar + 1; c <= fontconv::LastChar; ++c) {
+            if (!testsupport::MustBeDrawn(table[c]))
+                continue;
+            ++letters;
+            const Glyph glyph = db.GlyphOf(c);
+            const std::string what = "byte " + std::to_string(c) + " (code point " + std::to_string(table[c]) + ")";
+            EXPECT_TRUE(std::any_of(glyph.pixels.begin(), glyph.pixels.end(), [](int p) { return p != 0; }))
+                << what << " is blank";
+            EXPECT_FALSE(SameGlyph(glyph, missing)) << what << " is the missing glyph";
+        }
+        EXPECT_GT(letters, 52);  // at least the ASCII letters
+
+        if (fontconv::CharsetFace(family, row, false, false).empty()) {
+            auto same = input;
+            same.fontName = FaceOfTheName(family);
+            std::string sameName;
+            ASSERT_TRUE(fontconv::ConvertFont(same, host, sameName));
+            EXPECT_TRUE(SameRecords(db, Database(sameName + ".PDB"))) << "not the face " << same.fontName << " gives";
+        }
+    }
+}
+
+// Named by the row's suffix without its dash; row 0 has none.
+INSTANTIATE_TEST_SUITE_P(Rows, CharsetLetters, testing::Range(0, 9), [](const auto& info) {
+    const std::string suffix = fontconv::CharsetTable[info.param].Suffix;
+    return suffix.empty() ? std::string("Default") : suffix.substr(1);
+});
 
 struct BadNumberCase {
     const char* name;
