@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "albumforge/Base64.h"
@@ -11,6 +12,7 @@
 #include "albumforge/Fb2Book.h"
 #include "albumforge/PathNames.h"
 #include "albumforge/PictureLoading.h"
+#include "albumforge/PictureSize.h"
 #include "platform/Exception.h"
 
 namespace albumforge {
@@ -36,6 +38,8 @@ void LoadNamed(const std::string& picture, Load load)
         throw platform::EFileError(named(e));
     } catch (const platform::Exception& e) {
         throw platform::Exception(named(e));
+    } catch (const std::bad_alloc&) {
+        throw platform::Exception("\"" + picture + "\": недостаточно памяти, чтобы загрузить изображение");
     }
 }
 
@@ -102,7 +106,8 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
     }
     DecodeAhead decoded(
         pictures, [](platform::Bitmap& bitmap, const std::string& path) { LoadPictureFile(bitmap, path); },
-        options.decodeThreads, options.decodeBudget);
+        [](const std::string& path) { return DecodeBytesOfPictureFile(path); }, options.decodeThreads,
+        options.decodeBudget);
 
     bool cancelled = false;
     std::size_t nextPicture = 0;
@@ -121,7 +126,13 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
             writer.AppendBlock(block, source.Name);
         } else {
             platform::Bitmap work;
-            LoadNamed(source.FileName, [&] { work = decoded.Take(nextPicture++, [&] { observer.Waiting(); }); });
+            try {
+                LoadNamed(source.FileName,
+                          [&] { work = decoded.Take(nextPicture++, [&] { return observer.Waiting(); }); });
+            } catch (const DecodeAhead::Stopped&) {
+                cancelled = true;
+                break;
+            }
             observer.Decoded(work.Width(), work.Height());
             AppendPicture(writer, work, source.Name, options);
         }

@@ -31,8 +31,9 @@ public:
     // One item is written (or saved).
     virtual void ItemDone() {}
     // Called every few milliseconds while the run waits for a picture decoded ahead on a worker
-    // thread, so that a window can repaint and take a Cancel.
-    virtual void Waiting() {}
+    // thread, so that a window can repaint and take a Cancel; true stops the run there, without
+    // waiting for the picture (a cancelled run keeps nothing of it).
+    virtual bool Waiting() { return false; }
 };
 
 struct BuildOptions {
@@ -40,7 +41,9 @@ struct BuildOptions {
     bool dither = true;
     std::uint8_t formatByte = 1;
     // Decodes running ahead of the run on worker threads; 0 decodes each picture when it is
-    // reached. Their results are held within DecodeBudget bytes (a larger picture is decoded alone).
+    // reached. Each is reserved at its own size, read from the picture's header, and together with
+    // the pictures decoded and the one the run works on they stay within decodeBudget bytes; a
+    // picture of unknown size or larger than that is decoded alone (DecodeAhead.h).
     int decodeThreads = 0;
     std::size_t decodeBudget = std::size_t(512) << 20;
 };

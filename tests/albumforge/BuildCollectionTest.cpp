@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "albumforge/BuildCollection.h"
@@ -256,6 +257,15 @@ struct CountingLoader {
     }
 };
 
+// The bytes of an 8-bit square of the side named, as a header would tell them.
+std::optional<std::size_t> SquareBytes(const std::string& size)
+{
+    const std::size_t side = std::stoul(size);
+    return (side + 3) / 4 * 4 * side;
+}
+
+std::optional<std::size_t> TinyPicture(const std::string&) { return 1; }
+
 TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
 {
     // 8-bit squares: side 100 holds 10 000 bytes, side 2000 four million.
@@ -270,7 +280,8 @@ TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
         SCOPED_TRACE(c.budget);
         CountingLoader counting;
         albumforge::DecodeAhead decoded(
-            sizes, [&](platform::Bitmap& b, const std::string& s) { counting(b, s); }, c.threads, c.budget);
+            sizes, [&](platform::Bitmap& b, const std::string& s) { counting(b, s); }, SquareBytes, c.threads,
+            c.budget);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it run ahead
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const platform::Bitmap bitmap = decoded.Take(i, {});
@@ -300,7 +311,7 @@ TEST(DecodeAhead, AnErrorReachesTheRunAtItsPictureAndLaterDecodesAreDropped)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             bitmap = platform::Bitmap(std::stoi(name), 1);
         },
-        2, 1 << 30);
+        TinyPicture, 2, 1 << 30);
     EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
     EXPECT_EQ(decoded.Take(1, {}).Width(), 2);
     EXPECT_THROW(decoded.Take(2, {}), platform::EInvalidGraphic);
@@ -318,9 +329,9 @@ TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             bitmap = platform::Bitmap(5, 5);
         },
-        1, 1 << 30);
+        TinyPicture, 1, 1 << 30);
     int calls = 0;
-    EXPECT_EQ(decoded.Take(0, [&] { ++calls; }).Width(), 5);
+    EXPECT_EQ(decoded.Take(0, [&] { ++calls; return false; }).Width(), 5);
     EXPECT_GE(calls, 5) << "a window waiting would not repaint";
 }
 
