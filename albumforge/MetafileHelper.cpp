@@ -140,9 +140,10 @@ public:
     {
         if (!WIFSIGNALED(status))
             return false;
+        // Its own hard CPU limit kills it with SIGKILL, after it used that much CPU time.
         const auto cpu = std::chrono::seconds(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec);
-        return killedLate_ || WTERMSIG(status) == SIGXCPU ||
-               (WTERMSIG(status) == SIGKILL && cpu >= std::chrono::duration_cast<std::chrono::seconds>(timeLimit));
+        const auto bound = std::chrono::duration_cast<std::chrono::seconds>(std::min(timeLimit, MetafileHelperTimeLimit));
+        return killedLate_ || WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpu >= bound);
     }
 
 private:
