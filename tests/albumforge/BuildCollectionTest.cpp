@@ -8,6 +8,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -333,6 +336,208 @@ TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
     int calls = 0;
     EXPECT_EQ(decoded.Take(0, [&] { ++calls; return false; }).Width(), 5);
     EXPECT_GE(calls, 5) << "a window waiting would not repaint";
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures named by their side ("?" for a side of 1000 that no header tells), decoded as 8-bit
+// squares; records what runs beside what.
+struct SizedLoader {
+    std::mutex mutex;
+    int running = 0;
+    int bigOutstanding = 0;  // pictures of side 1000 started and not yet given back by the run
+    int mostBigOutstanding = 0;
+    int joinedAlone = 0;          // decodes that ran beside an alone one, or beside one over the budget
+    bool aloneRunning = false;    // a picture of unknown size or over the budget is in flight
+    bool overBudgetHeld = false;  // one over the budget is in flight, held or with the run
+    std::atomic<int> loads{0};
+
+    static int Side(const std::string& name) { return name == "?" ? 1000 : std::stoi(name); }
+    static bool Alone(const std::string& name, std::size_t budget)
+    {
+        return name == "?" || std::size_t(Side(name)) * Side(name) > budget;
+    }
+    void Load(platform::Bitmap& bitmap, const std::string& name, std::size_t budget)
+    {
+        const int side = Side(name);
+        {
+            std::lock_guard lock(mutex);
+            if (aloneRunning || overBudgetHeld || (Alone(name, budget) && running > 0))
+                ++joinedAlone;
+            aloneRunning = Alone(name, budget);
+            overBudgetHeld = name != "?" && Alone(name, budget);
+            ++running;
+            if (side == 1000)
+                mostBigOutstanding = std::max(mostBigOutstanding, ++bigOutstanding);
+        }
+        ++loads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bitmap = platform::Bitmap(side, side, platform::PixelFormat::Bits8);
+        std::lock_guard lock(mutex);
+        if (Alone(name, budget))
+            aloneRunning = false;
+        --running;
+    }
+    // The run is done with the picture named.
+    void GiveBack(const std::string& name, std::size_t budget)
+    {
+        std::lock_guard lock(mutex);
+        if (Side(name) == 1000)
+            --bigOutstanding;
+        if (name != "?" && Alone(name, budget))
+            overBudgetHeld = false;
+    }
+};
+
+std::optional<std::size_t> HeaderOf(const std::string& name)
+{
+    return name == "?" ? std::nullopt : SquareBytes(name);
+}
+
+// Takes every picture in order, as a run does, letting the decodes run ahead before each.
+void TakeAll(albumforge::DecodeAhead& decoded, SizedLoader& loader, const std::vector<std::string>& names,
+             std::size_t budget)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (i > 0)
+            loader.GiveBack(names[i - 1], budget);
+        EXPECT_EQ(decoded.Take(i, {}).Width(), SizedLoader::Side(names[i]));
+    }
+}
+
+TEST(DecodeAhead, EachDecodeIsReservedAtItsOwnSize)
+{
+    // A thumbnail first, then pictures of a million bytes each: 2.5 of them fit the budget, with
+    // the one the run works on.
+    const std::vector<std::string> names = {"10", "1000", "1000", "1000", "1000", "1000", "10", "1000"};
+    const std::size_t budget = 2500000;
+    SizedLoader loader;
+    albumforge::DecodeAhead decoded(
+        names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4, budget);
+    TakeAll(decoded, loader, names, budget);
+    EXPECT_LE(loader.mostBigOutstanding, 2) << "held, in flight and with the run, past the budget";
+    EXPECT_EQ(loader.mostBigOutstanding, 2) << "the budget allows two at once";
+    EXPECT_LE(decoded.PeakHeldBytes(), budget);
+}
+
+TEST(DecodeAhead, APictureOfUnknownSizeOrOverTheBudgetIsDecodedAlone)
+{
+    const std::size_t budget = 3000000;
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no header tells its size", {"10", "10", "?", "10", "10", "10"}},
+        {"larger than the budget", {"10", "10", "2000", "10", "10", "10"}},
+        {"one after another", {"10", "?", "2000", "?", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizedLoader loader;
+        albumforge::DecodeAhead decoded(
+            c.names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4,
+            budget);
+        TakeAll(decoded, loader, c.names, budget);
+        EXPECT_EQ(loader.joinedAlone, 0) << "a decode ran beside a picture of unknown or too large a size";
+        EXPECT_EQ(loader.loads, int(c.names.size()));
+    }
+}
+
+TEST(DecodeAhead, DecodesRunOnWorkerThreadsAheadOfTheRunAndNoFurther)
+{
+    const std::vector<std::string> names(20, "10");
+    const auto run = std::this_thread::get_id();
+    std::atomic<int> onTheRunsThread{0};
+    std::atomic<int> loads{0};
+    albumforge::DecodeAhead decoded(
+        names,
+        [&](platform::Bitmap& bitmap, const std::string& name) {
+            onTheRunsThread += std::this_thread::get_id() == run;
+            ++loads;
+            bitmap = platform::Bitmap(std::stoi(name), 1);
+        },
+        HeaderOf, 2, 1 << 30);
+    EXPECT_EQ(decoded.Workers(), 2);
+    // Nothing is taken yet: the workers go ahead by twice their number and stop there.
+    for (int i = 0; i < 500 && loads < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(loads, 4);
+    decoded.Take(0, {});
+    for (int i = 0; i < 500 && loads < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(loads, 5);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        decoded.Take(i, {});
+    EXPECT_EQ(loads, 20);
+    EXPECT_EQ(onTheRunsThread, 0);
+}
+
+TEST(DecodeAhead, TheDefaultThreadCountIsTheCoresLessOne)
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    EXPECT_EQ(albumforge::DefaultDecodeThreads(), std::max(1, cores - 1));
+}
+
+// A decode that cannot be stopped does not hold the run: dropping returns at once, the decode
+// finishes unseen on its thread, and the picture is thrown away.
+TEST(DecodeAhead, DroppingDoesNotWaitForADecodeInFlight)
+{
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        std::atomic<bool> started{false}, waitedOut{false}, sawDropped{false};
+        std::promise<void> finished;
+    };
+    const auto gate = std::make_shared<Gate>();
+    std::future<void> finished = gate->finished.get_future();
+    {
+        albumforge::DecodeAhead decoded(
+            {"1", "2"},
+            [gate](platform::Bitmap& bitmap, const std::string& name) {
+                if (name == "1") {
+                    bitmap = platform::Bitmap(1, 1);
+                    return;
+                }
+                gate->started = true;
+                gate->waitedOut = gate->opened.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+                gate->sawDropped = albumforge::DecodeDropped();
+                bitmap = platform::Bitmap(2, 2);
+                gate->finished.set_value();
+            },
+            HeaderOf, 2, 1 << 30);
+        EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
+        for (int i = 0; i < 500 && !gate->started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(gate->started);
+    }
+    // Only now may the decode end: had the drop waited for it, it would have waited out its gate.
+    gate->open.set_value();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(gate->waitedOut) << "the drop waited for the decode in flight";
+    EXPECT_TRUE(gate->sawDropped);
+    EXPECT_FALSE(albumforge::DecodeDropped()) << "the run's own thread is no decode";
+}
+
+TEST(DecodeAhead, AWaitingThatAsksToStopEndsTheWait)
+{
+    const auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    albumforge::DecodeAhead decoded(
+        {"slow"},
+        [opened](platform::Bitmap& bitmap, const std::string&) {
+            opened.wait_for(std::chrono::seconds(10));
+            bitmap = platform::Bitmap(1, 1);
+        },
+        HeaderOf, 1, 1 << 30);
+    int calls = 0;
+    EXPECT_THROW(decoded.Take(0, [&] { return ++calls == 3; }), albumforge::DecodeAhead::Stopped);
+    EXPECT_EQ(calls, 3);
+    gate->set_value();
 }
 
 }  // namespace
