@@ -3,11 +3,14 @@
 // at the same points), decodes stay within their bounds, names that are no file name are refused
 // and loading errors name their picture.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -17,6 +20,7 @@
 #include "albumforge/BuildCollection.h"
 #include "albumforge/CollectionFile.h"
 #include "albumforge/DecodeAhead.h"
+#include "albumforge/MetafileHelper.h"
 #include "platform/Exception.h"
 #include "support/CollectionBytes.h"
 #include "support/PictureFixtures.h"
@@ -538,6 +542,178 @@ TEST(DecodeAhead, AWaitingThatAsksToStopEndsTheWait)
     EXPECT_THROW(decoded.Take(0, [&] { return ++calls == 3; }), albumforge::DecodeAhead::Stopped);
     EXPECT_EQ(calls, 3);
     gate->set_value();
+}
+
+}  // namespace
+
+namespace {
+
+// Hooks for what a run asks as it goes.
+struct HookedObserver : albumforge::BuildObserver {
+    std::function<bool(int)> cancelPoint = [](int) { return false; };  // called with its number, from 1
+    std::function<bool()> waiting = [] { return false; };
+    bool CancelPoint() override { return cancelPoint(++points); }
+    bool Waiting() override
+    {
+        ++waits;
+        return waiting();
+    }
+    int points = 0;
+    int waits = 0;
+};
+
+// A shell script in place of the metafile helper, that leaves a file named after its process id in
+// the folder when it starts ("started.<pid>"); restores the real helper when it goes.
+class HelperStandIn {
+public:
+    HelperStandIn(const ScratchFolder& folder, const std::string& then) : folder_(folder), path_(folder / "helper.sh")
+    {
+        const std::string real = albumforge::MetafileHelperPath();
+        std::string script = "#!/bin/sh\n: >" + folder.Path() + "started.$$\n" + then + "\n";
+        for (std::size_t at; (at = script.find("REAL")) != std::string::npos;)
+            script.replace(at, 4, real);
+        testsupport::WriteWholeFile(path_, script);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        albumforge::OverrideMetafileHelper(path_, std::chrono::seconds(20));
+    }
+    ~HelperStandIn() { albumforge::OverrideMetafileHelper("", {}); }
+    std::vector<pid_t> Started() const
+    {
+        std::vector<pid_t> pids;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir()))
+            if (entry.path().filename().string().rfind("started.", 0) == 0)
+                pids.push_back(std::stoi(entry.path().extension().string().substr(1)));
+        return pids;
+    }
+    // Waits until count helpers have started, at most a few seconds.
+    bool AwaitStarted(std::size_t count) const
+    {
+        for (int i = 0; i < 1000 && Started().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Started().size() >= count;
+    }
+
+private:
+    const ScratchFolder& folder_;
+    std::string path_;
+};
+
+std::vector<PageSource> Metafiles(const ScratchFolder& folder, int count)
+{
+    std::vector<PageSource> sources;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".emf";
+        testsupport::WriteWholeFile(folder / name, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30},
+                                                                               {5, 5, 30, 25 - i}, 0x0000FF));
+        sources.push_back({folder / name, -1, name});
+    }
+    return sources;
+}
+
+TEST(BuildPipeline, PicturesAreDecodedOnOtherThreadsAheadOfTheRun)
+{
+    ScratchFolder folder("pipeline"), helpers("helpers");
+    const std::vector<PageSource> sources = Metafiles(folder, 4);
+    const RunResult serial = Build(folder, sources, 0, 0);
+    ASSERT_TRUE(serial.error.empty()) << serial.error;
+    HelperStandIn helper(helpers, "exec REAL");
+    HookedObserver observer;
+    bool ahead = false;
+    // While the run itself stays at its first cancel point, three pictures are being drawn.
+    observer.cancelPoint = [&](int point) {
+        if (point == 1)
+            ahead = helper.AwaitStarted(3);
+        return false;
+    };
+    BuildOptions options;
+    options.decodeThreads = 3;
+    options.orientation = albumforge::Orientation::Automatic;
+    albumforge::BuildListCollection(folder.Path(), "album", sources, "", options, observer);
+    EXPECT_TRUE(ahead) << "no decodes ran ahead of the run";
+    EXPECT_EQ(helper.Started().size(), sources.size());
+    EXPECT_EQ(testsupport::ReadWholeFile(folder / "album.bi8"), serial.collection);
+}
+
+TEST(BuildPipeline, TheRunWaitingForAPictureLetsItsWindowRunMeanwhile)
+{
+    ScratchFolder folder("pipeline"), helpers("helpers");
+    HelperStandIn helper(helpers, "sleep 0.5\nexec REAL");
+    HookedObserver observer;
+    BuildOptions options;
+    options.decodeThreads = 2;
+    const auto outcome =
+        albumforge::BuildListCollection(folder.Path(), "album", Metafiles(folder, 2), "", options, observer);
+    EXPECT_FALSE(outcome.Cancelled);
+    // Half a second of waiting, asked every few milliseconds.
+    EXPECT_GE(observer.waits, 5) << "a window waiting for the picture would not repaint";
+}
+
+// Cancel, or an error, while helpers draw: the run returns at once, the helpers of the dropped
+// pictures are killed and reaped, and nothing is left of the collection.
+TEST(BuildPipeline, CancelOrAnErrorReturnsAtOnceWhateverIsInFlight)
+{
+    ScratchFolder folder("pipeline");
+    const std::vector<PageSource> hanging = Metafiles(folder, 3);
+    MixedList mixed(folder);  // writes pages.bi8, of one page
+    const PageSource plain = mixed.Sources[0];
+    // A page the opened collection does not hold: an error the run meets while drawings are in flight.
+    const PageSource broken = {"", 5, "missing page"};
+    const struct {
+        const char* what;
+        std::vector<PageSource> sources;
+        bool cancelWhileWaiting;
+        int cancelAtPoint;  // 0: none
+        bool error;
+    } cases[] = {
+        {"Cancel while the run waits for a drawing", {hanging[0], hanging[1]}, true, 0, false},
+        {"Cancel at a cancel point with drawings in flight", {plain, hanging[0], hanging[1]}, false, 2, false},
+        {"an error with drawings in flight", {broken, hanging[0], hanging[1]}, false, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder helpers("helpers");
+        HelperStandIn helper(helpers, "exec sleep 30");
+        HookedObserver observer;
+        std::chrono::steady_clock::time_point stop{};
+        // Stops only once the drawings are in flight.
+        observer.cancelPoint = [&](int point) {
+            if (point == 1)
+                EXPECT_TRUE(helper.AwaitStarted(c.sources.size() - 1));
+            stop = std::chrono::steady_clock::now();
+            return point == c.cancelAtPoint;
+        };
+        observer.waiting = [&] {
+            stop = std::chrono::steady_clock::now();
+            return c.cancelWhileWaiting;
+        };
+        BuildOptions options;
+        options.decodeThreads = 3;
+        bool cancelled = false, failed = false;
+        try {
+            cancelled = albumforge::BuildListCollection(folder.Path(), "album", c.sources, folder / "pages.bi8",
+                                                        options, observer)
+                            .Cancelled;
+        } catch (const platform::Exception&) {
+            failed = true;
+        }
+        const auto returned = std::chrono::steady_clock::now();
+        EXPECT_EQ(failed, c.error);
+        EXPECT_EQ(cancelled, !c.error);
+        // The requirement is half a second; the bound leaves room for a loaded machine. Waiting for
+        // the drawings would take their 20 s bound.
+        EXPECT_LT(returned - stop, std::chrono::seconds(3));
+        EXPECT_FALSE(std::filesystem::exists(folder / "album.bi~"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "album.bi8"));
+        for (const pid_t pid : helper.Started()) {
+            bool gone = false;
+            for (int i = 0; i < 500 && !gone; ++i) {
+                gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+                if (!gone)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(gone) << "the helper " << pid << " of a dropped picture lives on, or was not reaped";
+        }
+    }
 }
 
 }  // namespace
