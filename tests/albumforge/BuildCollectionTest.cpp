@@ -4,12 +4,16 @@
 // and loading errors name their picture.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -714,6 +718,100 @@ TEST(BuildPipeline, CancelOrAnErrorReturnsAtOnceWhateverIsInFlight)
             EXPECT_TRUE(gone) << "the helper " << pid << " of a dropped picture lives on, or was not reaped";
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
+// Runs body in a forked child whose address space is bounded at what it uses now plus extra
+// bytes; the child's exit status.
+int InBoundedChild(std::size_t extra, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t bound = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(extra);
+        const rlimit limit{bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(BuildPipeline, RunningOutOfMemoryIsThePicturesErrorNamingIt)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "the sanitizers' shadow memory needs an unbounded address space";
+    ScratchFolder folder("pipeline");
+    // A JPEG whose frame header claims 16000 x 16000: 768 MB in 24 bits, within what the loaders
+    // allow, beyond what the child may map.
+    std::string jpeg = GrowingJpeg(16, 16);
+    const std::size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, "\x3E\x80\x3E\x80");
+    testsupport::WriteWholeFile(folder / "huge.jpg", jpeg);
+    for (int threads : {0, 2}) {
+        SCOPED_TRACE(threads);
+        const std::string report = folder / "message";
+        const int status = InBoundedChild(std::size_t(300) << 20, [&] {
+            BuildOptions options;
+            options.decodeThreads = threads;
+            RecordingObserver observer;
+            std::string message = "no error";
+            try {
+                albumforge::BuildListCollection(folder.Path(), "album", {{folder / "huge.jpg", -1, "huge"}}, "",
+                                                options, observer);
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            testsupport::WriteWholeFile(report, message);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(testsupport::ReadWholeFile(report),
+                  "\"" + folder / "huge.jpg" + "\": недостаточно памяти, чтобы загрузить изображение");
+        EXPECT_FALSE(std::filesystem::exists(folder / "album.bi~"));
+    }
+}
+
+// Out of threads (a process limit), the build runs on the ones that started, or serially.
+TEST(BuildPipeline, ThreadsThatCannotStartLeaveTheRunToTheOthers)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "the sanitizers' shadow memory needs an unbounded address space";
+    ScratchFolder folder("pipeline");
+    MixedList whole(folder);
+    const RunResult serial = Build(folder, whole.Sources, 0, 0);
+    ASSERT_TRUE(serial.error.empty()) << serial.error;
+    // Each thread's stack is 8 MB: a bound of a few megabytes more leaves no room for one.
+    const int status = InBoundedChild(std::size_t(4) << 20, [&] {
+        albumforge::DecodeAhead probe({"1", "2", "3"}, [](platform::Bitmap&, const std::string&) {}, HeaderOf, 3,
+                                      1 << 30);
+        if (probe.Workers() == 3)
+            return 3;  // the bound did not stop threads: nothing is shown
+        const RunResult bounded = Build(folder, whole.Sources, 3, 0);
+        return bounded.collection == serial.collection && bounded.error.empty() && !bounded.temporaryLeft ? 0 : 1;
+    });
+    if (status == 3)
+        GTEST_SKIP() << "threads start under the bound here";
+    EXPECT_EQ(status, 0) << "the build did not run without its threads (status " << status << ")";
 }
 
 }  // namespace
