@@ -3,6 +3,7 @@
 // at the same points), decodes stay within their bounds, names that are no file name are refused
 // and loading errors name their picture.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -800,8 +801,12 @@ TEST(BuildPipeline, ThreadsThatCannotStartLeaveTheRunToTheOthers)
     MixedList whole(folder);
     const RunResult serial = Build(folder, whole.Sources, 0, 0);
     ASSERT_TRUE(serial.error.empty()) << serial.error;
-    // Each thread's stack is 8 MB: a bound of a few megabytes more leaves no room for one.
-    const int status = InBoundedChild(std::size_t(4) << 20, [&] {
+    // New threads get stacks of a gigabyte, which the bound leaves no room for.
+    const int status = InBoundedChild(std::size_t(64) << 20, [&] {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, std::size_t(1) << 30);
+        pthread_setattr_default_np(&attributes);
         albumforge::DecodeAhead probe({"1", "2", "3"}, [](platform::Bitmap&, const std::string&) {}, HeaderOf, 3,
                                       1 << 30);
         if (probe.Workers() == 3)
