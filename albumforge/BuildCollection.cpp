@@ -112,6 +112,10 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
     bool cancelled = false;
     std::size_t nextPicture = 0;
     for (const PageSource& source : sources) {
+        // A Cancel while the run waits for a picture ends it there when a cancel point would come
+        // after this picture; the serial run would stop at that point and keep nothing either. After
+        // the last one there is none: the collection is made, as it is then.
+        const bool cancelPointFollows = &source != &sources.back();
         observer.ItemStarted(source.Name);
         if (observer.CancelPoint()) {
             cancelled = true;
@@ -128,7 +132,10 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
             platform::Bitmap work;
             try {
                 LoadNamed(source.FileName,
-                          [&] { work = decoded.Take(nextPicture++, [&] { return observer.Waiting(); }); });
+                          [&] {
+                              work = decoded.Take(nextPicture++,
+                                                  [&] { return observer.Waiting() && cancelPointFollows; });
+                          });
             } catch (const DecodeAhead::Stopped&) {
                 cancelled = true;
                 break;

@@ -31,8 +31,9 @@ public:
     // One item is written (or saved).
     virtual void ItemDone() {}
     // Called every few milliseconds while the run waits for a picture decoded ahead on a worker
-    // thread, so that a window can repaint and take a Cancel; true stops the run there, without
-    // waiting for the picture (a cancelled run keeps nothing of it).
+    // thread, so that a window can repaint and take a Cancel; true is a Cancel, which stops the
+    // run there without waiting for the picture, unless it is the last (a serial run would stop at
+    // the next cancel point, and keep nothing either).
     virtual bool Waiting() { return false; }
 };
 

@@ -639,6 +639,34 @@ TEST(BuildPipeline, PicturesAreDecodedOnOtherThreadsAheadOfTheRun)
     EXPECT_EQ(testsupport::ReadWholeFile(folder / "album.bi8"), serial.collection);
 }
 
+// After the last picture there is no cancel point: a Cancel while the run waits for it, as one
+// pressed while the serial run loads it, still makes the collection.
+TEST(BuildPipeline, ACancelWhileWaitingForTheLastPictureMakesTheCollection)
+{
+    ScratchFolder folder("pipeline"), helpers("helpers");
+    const std::vector<PageSource> sources = Metafiles(folder, 2);
+    const RunResult serial = Build(folder, sources, 0, 0);
+    HelperStandIn helper(helpers, "sleep 0.3\nexec REAL");
+    HookedObserver observer;
+    observer.waiting = [] { return true; };
+    BuildOptions options;
+    options.decodeThreads = 1;
+    options.orientation = albumforge::Orientation::Automatic;
+    const auto outcome = albumforge::BuildListCollection(folder.Path(), "album", sources, "", options, observer);
+    EXPECT_TRUE(outcome.Cancelled) << "a Cancel while waiting for the first picture stops the run";
+    std::filesystem::remove(folder / "album.bi8");
+    HookedObserver atTheEnd;
+    int cancelsAtTheEnd = 0;
+    atTheEnd.waiting = [&] {
+        cancelsAtTheEnd += atTheEnd.points == 2;
+        return atTheEnd.points == 2;
+    };
+    const auto made = albumforge::BuildListCollection(folder.Path(), "album", sources, "", options, atTheEnd);
+    EXPECT_FALSE(made.Cancelled);
+    EXPECT_GT(cancelsAtTheEnd, 0) << "the run did not wait for its last picture";
+    EXPECT_EQ(testsupport::ReadWholeFile(folder / "album.bi8"), serial.collection);
+}
+
 TEST(BuildPipeline, TheRunWaitingForAPictureLetsItsWindowRunMeanwhile)
 {
     ScratchFolder folder("pipeline"), helpers("helpers");
@@ -673,6 +701,7 @@ TEST(BuildPipeline, CancelOrAnErrorReturnsAtOnceWhateverIsInFlight)
         {"Cancel while the run waits for a drawing", {hanging[0], hanging[1]}, true, 0, false},
         {"Cancel at a cancel point with drawings in flight", {plain, hanging[0], hanging[1]}, false, 2, false},
         {"an error with drawings in flight", {broken, hanging[0], hanging[1]}, false, 0, true},
+        {"Cancel before the first picture, drawings in flight", {hanging[0], broken, hanging[1]}, false, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

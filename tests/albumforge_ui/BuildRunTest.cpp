@@ -241,6 +241,7 @@ TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
     albumtest::WriteFile(emf, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0xFF));
     form.AddFile(Picture("a.bmp", 3, 3));
     form.AddFile(emf);
+    form.AddFile(Picture("b.bmp", 3, 3));  // a cancel point follows the metafile
     form.edColName->setText("album");
     form.DecodeThreads = 2;
     std::chrono::steady_clock::time_point pressed{};
