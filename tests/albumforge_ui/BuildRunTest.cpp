@@ -257,6 +257,8 @@ TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
     // The requirement is half a second; the bound leaves room for a loaded machine. Waiting for the
     // drawing would take its 20 s bound.
     EXPECT_LT(idle - pressed, std::chrono::seconds(3));
+    RecordProperty("MillisecondsFromCancelToIdle",
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(idle - pressed).count()));
     EXPECT_TRUE(form.Idle());
     EXPECT_TRUE(form.Cancelled());
     EXPECT_EQ(ReadFile(Output("album.bi8")), older);
