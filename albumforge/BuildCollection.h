@@ -42,11 +42,13 @@ struct BuildOptions {
     bool dither = true;
     std::uint8_t formatByte = 1;
     // Decodes running ahead of the run on worker threads; 0 decodes each picture when it is
-    // reached. Each is reserved at its own size, read from the picture's header, and together with
-    // the pictures decoded and the one the run works on they stay within decodeBudget bytes; a
-    // picture of unknown size or larger than that is decoded alone (DecodeAhead.h).
+    // reached. Each is reserved at its own size, read from the picture's header, and with the
+    // pictures decoded and waiting they stay within decodeBudget bytes, beside the one the run works
+    // on; a picture of unknown size or larger than that is decoded alone (DecodeAhead.h). 640 MB keeps 8
+    // threads as fast as an unbounded budget on large photos; a progressive JPEG holds its
+    // coefficients beside its bitmap.
     int decodeThreads = 0;
-    std::size_t decodeBudget = std::size_t(512) << 20;
+    std::size_t decodeBudget = std::size_t(640) << 20;
 };
 
 // One page of a list-mode run: the picture file, or page Page (from 0) of the collection a run

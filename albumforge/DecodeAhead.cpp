@@ -51,8 +51,11 @@ struct DecodeAhead::State {
         if (stopping || !InReach() || !slots[next].sized || aloneInFlight)
             return false;
         const Slot& slot = slots[next];
-        const bool idle = held == 0 && inFlight == 0 && withRun == 0;
-        return idle || (!Alone(slot) && held + withRun + *slot.reserve <= budget);
+        // The run's own picture is beside the budget, except for one decoded alone: then the two
+        // together are still no more than the budget and one picture.
+        if (Alone(slot))
+            return held == 0 && inFlight == 0 && withRun == 0;
+        return (held == 0 && inFlight == 0) || held + *slot.reserve <= budget;
     }
     void Note() { peak = std::max(peak, held + withRun); }
     void Work();

@@ -5,12 +5,12 @@
 //
 // Bounds: at most `threads` decodes run at once and at most twice as many pictures are held or in
 // flight. Before a decode starts it is reserved at its own size, what the sizer reads from the
-// picture's header; it starts only while the reservations in flight, the pictures held (decoded,
-// not yet taken) and the picture the run took last (until it takes the next) stay within
-// `budget` bytes. A picture whose size is unknown or larger than the budget is decoded alone:
-// when nothing else is held, in flight or with the run, and nothing joins it. So, while the sizer
-// tells no less than a decode holds, the pictures outside the run's own work hold no more than the
-// budget, or one picture larger than it.
+// picture's header; it starts only while the reservations in flight and the pictures held
+// (decoded, not yet taken) stay within `budget` bytes. A picture whose size is unknown or larger
+// than the budget is decoded alone: when nothing else is held or in flight and the run is done
+// with the picture it took last (it takes the next), and nothing joins it while it is in flight.
+// So, while the sizer tells no less than a decode holds, the decodes and the picture the run works
+// on hold no more than the budget plus one picture.
 //
 // Stopping: the destructor does not wait. The decodes in flight are dropped: a loader that can stop
 // early asks DecodeDropped() (the metafile helper is killed), one that cannot finishes unseen on its
@@ -51,8 +51,8 @@ public:
 
     // The worker threads running (fewer than asked when a thread could not be started).
     int Workers() const;
-    // The most bytes held at once so far: reservations in flight, pictures held and the one with
-    // the run (for tests and benchmarks).
+    // The most bytes held at once so far: reservations in flight, pictures held and the one the
+    // run took last (for tests and benchmarks).
     std::size_t PeakHeldBytes() const;
 
 private:

@@ -112,11 +112,28 @@ std::optional<std::size_t> JpegBytes(Header& file)
             if (sof.empty())
                 return std::nullopt;
             const std::uint32_t height = Be16(sof.data() + 1), width = Be16(sof.data() + 3), components = sof[5];
-            // A progressive or arithmetic-coded multi-scan image keeps every coefficient (2 bytes
-            // each, at most one set per component at full size) until its last scan.
+            const std::vector<std::uint8_t> sampling = file.Read(pos + 10, 3 * components);
+            if (sampling.empty() && components > 0)
+                return std::nullopt;
+            // A progressive image keeps every coefficient until its last scan: 64 of 2 bytes for
+            // each 8x8 block of each component, at that component's sampling.
             const bool multiScan = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
-            const std::size_t coefficients = multiScan ? std::size_t(width) * height * components * 2 : 0;
-            return Plus(ImageBytes(width, height, PixelFormat::Bits24), coefficients + file.FileSize());
+            std::size_t coefficients = 0;
+            if (multiScan) {
+                std::uint32_t hMax = 1, vMax = 1;
+                for (std::uint32_t c = 0; c < components; ++c) {
+                    hMax = std::max<std::uint32_t>(hMax, sampling[3 * c + 1] >> 4);
+                    vMax = std::max<std::uint32_t>(vMax, sampling[3 * c + 1] & 15);
+                }
+                // The blocks of a component fill whole MCUs.
+                const std::size_t mcuColumns = (width + 8 * hMax - 1) / (8 * hMax), mcuRows = (height + 8 * vMax - 1) / (8 * vMax);
+                for (std::uint32_t c = 0; c < components; ++c) {
+                    const std::size_t h = std::max(1, sampling[3 * c + 1] >> 4), v = std::max(1, sampling[3 * c + 1] & 15);
+                    coefficients += mcuColumns * h * mcuRows * v * 64 * 2;
+                }
+            }
+            // The file is read through a small buffer, not whole.
+            return Plus(ImageBytes(width, height, PixelFormat::Bits24), coefficients);
         }
         if (code == 0xD9 || code == 0xDA)  // end of image or scan data before any frame header
             return std::nullopt;

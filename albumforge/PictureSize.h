@@ -7,8 +7,8 @@
 
 namespace albumforge {
 
-// The most bytes the decode of the list file holds at once: its work bitmap, the file read whole,
-// and the decoder's own buffers of picture size (a progressive JPEG's coefficients, an interlaced
+// The most bytes the decode of the list file holds at once: its work bitmap, the file where it is
+// read whole (all but JPEG), and the decoder's own buffers of picture size (a progressive JPEG's coefficients, an interlaced
 // PNG's alpha, a GIF's own frame). The size is read from the header of the format the extension
 // names (JPEG SOF, PNG IHDR, GIF logical screen, BMP header, EMF frame, placeable WMF box).
 // nullopt when the header does not tell: a file that cannot be read or is no such picture, a WMF

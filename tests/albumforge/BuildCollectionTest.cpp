@@ -358,9 +358,8 @@ struct SizedLoader {
     int running = 0;
     int bigOutstanding = 0;  // pictures of side 1000 started and not yet given back by the run
     int mostBigOutstanding = 0;
-    int joinedAlone = 0;          // decodes that ran beside an alone one, or beside one over the budget
-    bool aloneRunning = false;    // a picture of unknown size or over the budget is in flight
-    bool overBudgetHeld = false;  // one over the budget is in flight, held or with the run
+    int joinedAlone = 0;        // decodes that ran beside a picture of unknown size or over the budget
+    bool aloneRunning = false;  // such a picture is in flight
     std::atomic<int> loads{0};
 
     static int Side(const std::string& name) { return name == "?" ? 1000 : std::stoi(name); }
@@ -373,10 +372,9 @@ struct SizedLoader {
         const int side = Side(name);
         {
             std::lock_guard lock(mutex);
-            if (aloneRunning || overBudgetHeld || (Alone(name, budget) && running > 0))
+            if (aloneRunning || (Alone(name, budget) && running > 0))
                 ++joinedAlone;
             aloneRunning = Alone(name, budget);
-            overBudgetHeld = name != "?" && Alone(name, budget);
             ++running;
             if (side == 1000)
                 mostBigOutstanding = std::max(mostBigOutstanding, ++bigOutstanding);
@@ -390,13 +388,11 @@ struct SizedLoader {
         --running;
     }
     // The run is done with the picture named.
-    void GiveBack(const std::string& name, std::size_t budget)
+    void GiveBack(const std::string& name)
     {
         std::lock_guard lock(mutex);
         if (Side(name) == 1000)
             --bigOutstanding;
-        if (name != "?" && Alone(name, budget))
-            overBudgetHeld = false;
     }
 };
 
@@ -412,14 +408,14 @@ void TakeAll(albumforge::DecodeAhead& decoded, SizedLoader& loader, const std::v
     for (std::size_t i = 0; i < names.size(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         if (i > 0)
-            loader.GiveBack(names[i - 1], budget);
+            loader.GiveBack(names[i - 1]);
         EXPECT_EQ(decoded.Take(i, {}).Width(), SizedLoader::Side(names[i]));
     }
 }
 
 TEST(DecodeAhead, EachDecodeIsReservedAtItsOwnSize)
 {
-    // A thumbnail first, then pictures of a million bytes each: 2.5 of them fit the budget, with
+    // A thumbnail first, then pictures of a million bytes each: 2.5 of them fit the budget, beside
     // the one the run works on.
     const std::vector<std::string> names = {"10", "1000", "1000", "1000", "1000", "1000", "10", "1000"};
     const std::size_t budget = 2500000;
@@ -427,9 +423,9 @@ TEST(DecodeAhead, EachDecodeIsReservedAtItsOwnSize)
     albumforge::DecodeAhead decoded(
         names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4, budget);
     TakeAll(decoded, loader, names, budget);
-    EXPECT_LE(loader.mostBigOutstanding, 2) << "held, in flight and with the run, past the budget";
-    EXPECT_EQ(loader.mostBigOutstanding, 2) << "the budget allows two at once";
-    EXPECT_LE(decoded.PeakHeldBytes(), budget);
+    EXPECT_LE(loader.mostBigOutstanding, 3) << "held and in flight past the budget";
+    EXPECT_EQ(loader.mostBigOutstanding, 3) << "the budget allows two beside the run's";
+    EXPECT_LE(decoded.PeakHeldBytes(), budget + 1000000);
 }
 
 TEST(DecodeAhead, APictureOfUnknownSizeOrOverTheBudgetIsDecodedAlone)
@@ -452,6 +448,8 @@ TEST(DecodeAhead, APictureOfUnknownSizeOrOverTheBudgetIsDecodedAlone)
         TakeAll(decoded, loader, c.names, budget);
         EXPECT_EQ(loader.joinedAlone, 0) << "a decode ran beside a picture of unknown or too large a size";
         EXPECT_EQ(loader.loads, int(c.names.size()));
+        // The one over the budget, held or with the run, and the budget beside it.
+        EXPECT_LE(decoded.PeakHeldBytes(), budget + 4000000);
     }
 }
 
