@@ -117,6 +117,8 @@ TEST(MetafileHelper, GetsOnlyItsDescriptorsAndAMinimalEnvironment)
     ASSERT_EQ(::dup2(ours, 57), 57);
     ::close(ours);
     ::setenv("ALBUMFORGE_TEST_SECRET", "kept from the helper", 1);
+    const char* lang = std::getenv("LANG");
+    const std::string oldLang = lang ? lang : "";
     ::setenv("LANG", "ru_RU.UTF-8", 1);
     std::string message;
     {
@@ -126,6 +128,10 @@ TEST(MetafileHelper, GetsOnlyItsDescriptorsAndAMinimalEnvironment)
     }
     ::close(57);
     ::unsetenv("ALBUMFORGE_TEST_SECRET");
+    if (lang)
+        ::setenv("LANG", oldLang.c_str(), 1);
+    else
+        ::unsetenv("LANG");
     // The shell holds a few of its own (its script, a pipe for the listing).
     ASSERT_THAT(message, StartsWith("fds: 0 1 "));
     EXPECT_THAT(message, Not(HasSubstr(" 57"))) << message;
