@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <set>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "albumforge/Fb2Book.h"
 #include "albumforge/PathNames.h"
 #include "albumforge/PictureLoading.h"
+#include "albumforge/PictureSize.h"
 #include "platform/Exception.h"
 
 namespace albumforge {
@@ -45,6 +47,8 @@ void LoadNamed(const std::string& picture, Load load)
         throw platform::EFileError(named(e));
     } catch (const platform::Exception& e) {
         throw platform::Exception(named(e));
+    } catch (const std::bad_alloc&) {
+        throw platform::Exception("\"" + picture + "\": недостаточно памяти, чтобы загрузить изображение");
     }
 }
 
@@ -111,11 +115,16 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
     }
     DecodeAhead decoded(
         pictures, [](platform::Bitmap& bitmap, const std::string& path) { LoadPictureFile(bitmap, path); },
-        options.decodeThreads, options.decodeBudget);
+        [](const std::string& path) { return DecodeBytesOfPictureFile(path); }, options.decodeThreads,
+        options.decodeBudget);
 
     bool cancelled = false;
     std::size_t nextPicture = 0;
     for (const PageSource& source : sources) {
+        // A Cancel while the run waits for a picture ends it there when a cancel point would come
+        // after this picture; the serial run would stop at that point and keep nothing either. After
+        // the last one there is none: the collection is made, as it is then.
+        const bool cancelPointFollows = &source != &sources.back();
         observer.ItemStarted(source.Name);
         if (observer.CancelPoint()) {
             cancelled = true;
@@ -130,7 +139,16 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
             writer.AppendBlock(block, source.Name);
         } else {
             platform::Bitmap work;
-            LoadNamed(source.FileName, [&] { work = decoded.Take(nextPicture++, [&] { observer.Waiting(); }); });
+            try {
+                LoadNamed(source.FileName,
+                          [&] {
+                              work = decoded.Take(nextPicture++,
+                                                  [&] { return observer.Waiting() && cancelPointFollows; });
+                          });
+            } catch (const DecodeAhead::Stopped&) {
+                cancelled = true;
+                break;
+            }
             observer.Decoded(work.Width(), work.Height());
             AppendPicture(writer, work, source.Name, options);
         }

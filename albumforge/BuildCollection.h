@@ -31,8 +31,10 @@ public:
     // One item is written (or saved).
     virtual void ItemDone() {}
     // Called every few milliseconds while the run waits for a picture decoded ahead on a worker
-    // thread, so that a window can repaint and take a Cancel.
-    virtual void Waiting() {}
+    // thread, so that a window can repaint and take a Cancel; true is a Cancel, which stops the
+    // run there without waiting for the picture, unless it is the last (a serial run would stop at
+    // the next cancel point, and keep nothing either).
+    virtual bool Waiting() { return false; }
 };
 
 struct BuildOptions {
@@ -40,9 +42,13 @@ struct BuildOptions {
     bool dither = true;
     std::uint8_t formatByte = 1;
     // Decodes running ahead of the run on worker threads; 0 decodes each picture when it is
-    // reached. Their results are held within DecodeBudget bytes (a larger picture is decoded alone).
+    // reached. Each is reserved at its own size, read from the picture's header, and with the
+    // pictures decoded and waiting they stay within decodeBudget bytes, beside the one the run works
+    // on; a picture of unknown size or larger than that is decoded alone (DecodeAhead.h). 640 MB keeps 8
+    // threads as fast as an unbounded budget on large photos; a progressive JPEG holds its
+    // coefficients beside its bitmap.
     int decodeThreads = 0;
-    std::size_t decodeBudget = std::size_t(512) << 20;
+    std::size_t decodeBudget = std::size_t(640) << 20;
     // fb2 runs: the book's path, which an error about one of its illustrations names.
     std::string bookPath;
 };

@@ -39,7 +39,11 @@ public:
     }
     bool CancelPoint() override { return form_.CancelPoint(); }
     void ItemDone() override { form_.PB->setValue(form_.PB->value() + 1); }
-    void Waiting() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+    bool Waiting() override
+    {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return form_.Cancelled_;
+    }
 
 private:
     TMainForm& form_;

@@ -3,21 +3,25 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <vector>
 
+#include "albumforge/DecodeAhead.h"
 #include "albumforge/MetafileDrawing.h"
 #include "platform/Exception.h"
-
-extern char** environ;
+#include "platform/Process.h"
 
 namespace albumforge {
 namespace {
@@ -59,7 +63,25 @@ private:
     int fd_;
 };
 
-// The helper, killed and reaped however the drawing ends.
+// What the helper's environment keeps of ours: the locale, where fontconfig finds its
+// configuration and cache, the temporary folder and the sanitizers' options.
+constexpr const char* KeptEnvironment[] = {
+    "HOME", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
+    "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "TMPDIR", "ASAN_OPTIONS", "LSAN_OPTIONS",
+    "UBSAN_OPTIONS", "TSAN_OPTIONS",
+};
+
+std::vector<std::string> HelperEnvironment()
+{
+    std::vector<std::string> kept;
+    for (const char* name : KeptEnvironment)
+        if (const char* value = std::getenv(name))
+            kept.push_back(std::string(name) + "=" + value);
+    return kept;
+}
+
+// The helper, killed and reaped however the drawing ends. It gets the socket as its standard
+// input and output, our standard error, nothing else of our descriptors and a minimal environment.
 class Helper {
 public:
     Helper(const std::string& path, int childEnd, const char* kind)
@@ -68,8 +90,14 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, childEnd, 0);
         posix_spawn_file_actions_adddup2(&actions, childEnd, 1);
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+        std::vector<std::string> environment = HelperEnvironment();
+        std::vector<char*> envp;
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        const int error = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+        const int error = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             pid_ = -1;
@@ -92,23 +120,44 @@ public:
     {
         int status = 0;
         for (;;) {
-            const pid_t ended = ::waitpid(pid_, &status, Clock::now() < deadline ? WNOHANG : 0);
+            const pid_t ended = ::wait4(pid_, &status, Clock::now() < deadline ? WNOHANG : 0, &usage_);
             if (ended == pid_ || (ended < 0 && errno != EINTR))
                 break;
             if (ended == 0)
                 ::usleep(200);
-            if (Clock::now() >= deadline)
+            if (Clock::now() >= deadline || DecodeDropped()) {
+                killedLate_ = Clock::now() >= deadline;
                 ::kill(pid_, SIGKILL);
+                deadline = Clock::time_point::min();
+            }
         }
         pid_ = -1;
         return status;
     }
+    // Whether it ended by a time bound: our deadline, or its own CPU limit.
+    bool OutOfTime(int status, std::chrono::milliseconds timeLimit) const
+    {
+        if (!WIFSIGNALED(status))
+            return false;
+        // Its own hard CPU limit kills it with SIGKILL, after it used that much CPU time.
+        const auto cpu = std::chrono::seconds(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec);
+        const auto bound = std::chrono::duration_cast<std::chrono::seconds>(std::min(timeLimit, MetafileHelperTimeLimit));
+        return killedLate_ || WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpu >= bound);
+    }
 
 private:
     pid_t pid_ = -1;
+    rusage usage_{};
+    bool killedLate_ = false;
 };
 
 class TimedOut {};
+class Dropped {};
+
+// How often a drawing in flight looks whether its run dropped it.
+constexpr int DropCheckMilliseconds = 20;
+// The answer's rows are taken in blocks of about this size as they arrive.
+constexpr std::size_t RowBlockBytes = std::size_t(4) << 20;
 
 // Waits for the socket to be ready for events, at most until the deadline.
 void WaitFor(int fd, short events, Clock::time_point deadline)
@@ -117,8 +166,10 @@ void WaitFor(int fd, short events, Clock::time_point deadline)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             throw TimedOut();
+        if (DecodeDropped())
+            throw Dropped();
         pollfd p{fd, events, 0};
-        const int ready = ::poll(&p, 1, int(left < 1000 ? left + 1 : 1000));
+        const int ready = ::poll(&p, 1, int(std::min<long long>(left + 1, DropCheckMilliseconds)));
         if (ready > 0)
             return;
         if (ready < 0 && errno != EINTR)
@@ -163,22 +214,50 @@ std::uint32_t ReadU32(const std::uint8_t* p)
     return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
 }
 
-// The answer's picture read into the bitmap; false when the stream ends before it is whole.
+// The answer's picture read into the bitmap; false when the stream ends before it is whole. Its
+// size is checked before anything is allocated, and its rows are kept as they arrive: a helper
+// that claims a large picture and sends less costs only what it sent.
 bool ReceivePicture(int fd, platform::Bitmap& bitmap, const char* kind, Clock::time_point deadline)
 {
     std::uint8_t size[8];
     if (ReceiveAll(fd, size, sizeof size, deadline) != sizeof size)
         return false;
     const std::uint32_t width = ReadU32(size), height = ReadU32(size + 4);
+    const auto tooLarge = [&] {
+        return platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": изображение слишком велико");
+    };
     if (width > std::uint32_t(platform::MaxBitmapSide) || height > std::uint32_t(platform::MaxBitmapSide))
-        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": изображение слишком велико");
-    platform::Bitmap picture(int(width), int(height), platform::PixelFormat::Bits24);
+        throw tooLarge();
+    try {
+        platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits24);
+    } catch (const platform::Exception&) {
+        throw tooLarge();
+    }
     const std::size_t rowBytes = std::size_t(width) * 3;
-    for (int y = 0; y < int(height); ++y)
-        if (ReceiveAll(fd, picture.ScanLine(y), rowBytes, deadline) != rowBytes)
+    const std::size_t rowsPerBlock = std::max<std::size_t>(1, RowBlockBytes / std::max<std::size_t>(rowBytes, 1));
+    std::vector<std::vector<std::uint8_t>> blocks;
+    for (std::size_t y = 0; y < height; y += rowsPerBlock) {
+        std::vector<std::uint8_t>& block = blocks.emplace_back(std::min<std::size_t>(rowsPerBlock, height - y) * rowBytes);
+        if (ReceiveAll(fd, block.data(), block.size(), deadline) != block.size())
             return false;
+    }
+    platform::Bitmap picture(int(width), int(height), platform::PixelFormat::Bits24);
+    int y = 0;
+    for (std::vector<std::uint8_t>& block : blocks) {
+        for (std::size_t at = 0; at < block.size(); at += rowBytes)
+            std::memcpy(picture.ScanLine(y++), block.data() + at, rowBytes);
+        std::vector<std::uint8_t>().swap(block);  // what is copied is freed at once
+    }
     bitmap = std::move(picture);
     return true;
+}
+
+platform::EInvalidGraphic TooSlow(const char* kind, std::chrono::milliseconds timeLimit)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", double(timeLimit.count()) / 1000);
+    return platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": рисование заняло больше " + seconds +
+                                     " с");
 }
 
 std::string Ending(int status)
@@ -193,6 +272,16 @@ std::string Ending(int status)
 
 }  // namespace
 
+std::string MetafileHelperBeside(const std::string& program)
+{
+    const std::size_t slash = program.rfind('/');
+    // Never a bare name: that would run whatever the current folder holds under it.
+    if (program.empty() || program[0] != '/' || slash == std::string::npos)
+        throw platform::Exception(std::string("Не найдена вспомогательная программа метафайлов ") + MetafileHelperName +
+                                  ": не известна папка программы");
+    return program.substr(0, slash + 1) + MetafileHelperName;
+}
+
 std::string MetafileHelperPath()
 {
     {
@@ -201,9 +290,9 @@ std::string MetafileHelperPath()
         if (!override.path.empty())
             return override.path;
     }
-    std::error_code error;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (error ? std::filesystem::path(MetafileHelperName) : self.parent_path() / MetafileHelperName).string();
+    if (QCoreApplication::instance())
+        return MetafileHelperBeside(QCoreApplication::applicationFilePath().toStdString());
+    return MetafileHelperBeside(platform::ProgramFileName());
 }
 
 void OverrideMetafileHelper(const std::string& path, std::chrono::milliseconds timeLimit)
@@ -228,7 +317,13 @@ void DrawInMetafileHelper(platform::Bitmap& bitmap, MetafileKind kind, const std
         throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName +
                                         ": нет канала к вспомогательной программе метафайлов: " + std::strerror(errno));
     Descriptor ours(ends[0]), theirs(ends[1]);
-    Helper helper(MetafileHelperPath(), theirs.Get(), kindName);
+    std::string path;
+    try {
+        path = MetafileHelperPath();
+    } catch (const platform::Exception& e) {
+        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName + ": " + e.what());
+    }
+    Helper helper(path, theirs.Get(), kindName);
     theirs.Close();
 
     const Clock::time_point deadline = Clock::now() + timeLimit;
@@ -252,13 +347,14 @@ void DrawInMetafileHelper(platform::Bitmap& bitmap, MetafileKind kind, const std
                 message.append(chunk, n);
         }
     } catch (const TimedOut&) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%.1f", double(timeLimit.count()) / 1000);
-        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName + ": рисование заняло больше " +
-                                        seconds + " с");
+        throw TooSlow(kindName, timeLimit);
+    } catch (const Dropped&) {
+        throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName + ": рисование прервано");
     }
     ours.Close();
     const int status = helper.Wait(deadline);
+    if (helper.OutOfTime(status, timeLimit))
+        throw TooSlow(kindName, timeLimit);
     if (answer == MetafileAnswerError && !message.empty())
         throw platform::EInvalidGraphic(message);
     if (answer != MetafileAnswerPicture || !WIFEXITED(status) || WEXITSTATUS(status) != 0)

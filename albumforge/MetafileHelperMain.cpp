@@ -66,7 +66,11 @@ int main()
     if (!Sanitized)
         Limit(RLIMIT_AS, albumforge::MetafileHelperMemory);
     Limit(RLIMIT_CORE, 0);
-    Limit(RLIMIT_CPU, rlim_t(albumforge::MetafileHelperTimeLimit.count() / 1000 + 1));
+    // Past the soft CPU limit SIGXCPU ends it, which the caller reads as a drawing too slow; the
+    // hard limit a second later is for a library that catches the signal.
+    const rlim_t cpu = rlim_t(albumforge::MetafileHelperTimeLimit.count() / 1000 + 1);
+    const rlimit cpuLimit{cpu, cpu + 1};
+    setrlimit(RLIMIT_CPU, &cpuLimit);
     // The answer goes out on the original standard output. What the libraries print (some print
     // a warning for every record of a file) is theirs: it goes nowhere, not to the program's
     // standard error.

@@ -6,8 +6,10 @@
 // extension). OUT's folder and name without extension name the collection; it is written as
 // ".bi~" and renamed to ".bi8" at the end. --threads N: N threads in all, one running the build and
 // N - 1 decoding ahead (default: every core; 1 decodes each picture when the build reaches it).
-// Prints the total time, the largest picture and the peak memory of the process; a picture that
-// cannot be read ends the run as it ends a build run, with its error and no collection.
+// Prints the total time, the largest picture and the peak memory of the process beside its bound:
+// the decode budget, plus one picture (the largest, in 24 bits) that the run works on or that is
+// decoded alone, plus 64 MB for the program itself. A picture that cannot be read ends the run as
+// it ends a build run, with its error and no collection.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -78,6 +80,9 @@ public:
     std::string text = "none";
 };
 
+// What the program itself holds beside the pictures, in the bound of its peak memory.
+constexpr double ProgramMegabytes = 64;
+
 double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 }  // namespace
@@ -112,6 +117,10 @@ int main(int argc, char** argv)
     std::printf("largest picture: %s (%.1f MB in 24 bits)\n", largest.text.c_str(),
                 double(largest.pixels) * 3 / (1024 * 1024));
     std::printf("total:               %9.1f ms\n", Milliseconds(total));
-    std::printf("peak memory:         %9.1f MB\n", double(usage.ru_maxrss) / 1024);
+    const double megabyte = 1024 * 1024;
+    const double budget = double(options.build.decodeBudget) / megabyte, picture = double(largest.pixels) * 3 / megabyte;
+    std::printf("peak memory:         %9.1f MB (bound %.1f MB: budget %.1f + largest picture %.1f + %.0f)\n",
+                double(usage.ru_maxrss) / 1024, budget + picture + ProgramMegabytes, budget, picture,
+                ProgramMegabytes);
     return 0;
 }

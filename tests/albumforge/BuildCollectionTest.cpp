@@ -3,16 +3,29 @@
 // at the same points), decodes stay within their bounds, names that are no file name are refused
 // and loading errors name their picture.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "albumforge/BuildCollection.h"
 #include "albumforge/CollectionFile.h"
 #include "albumforge/DecodeAhead.h"
+#include "albumforge/MetafileHelper.h"
 #include "platform/Exception.h"
 #include "support/CollectionBytes.h"
 #include "support/PictureFixtures.h"
@@ -260,6 +273,15 @@ struct CountingLoader {
     }
 };
 
+// The bytes of an 8-bit square of the side named, as a header would tell them.
+std::optional<std::size_t> SquareBytes(const std::string& size)
+{
+    const std::size_t side = std::stoul(size);
+    return (side + 3) / 4 * 4 * side;
+}
+
+std::optional<std::size_t> TinyPicture(const std::string&) { return 1; }
+
 TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
 {
     // 8-bit squares: side 100 holds 10 000 bytes, side 2000 four million.
@@ -274,7 +296,8 @@ TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
         SCOPED_TRACE(c.budget);
         CountingLoader counting;
         albumforge::DecodeAhead decoded(
-            sizes, [&](platform::Bitmap& b, const std::string& s) { counting(b, s); }, c.threads, c.budget);
+            sizes, [&](platform::Bitmap& b, const std::string& s) { counting(b, s); }, SquareBytes, c.threads,
+            c.budget);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it run ahead
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const platform::Bitmap bitmap = decoded.Take(i, {});
@@ -304,7 +327,7 @@ TEST(DecodeAhead, AnErrorReachesTheRunAtItsPictureAndLaterDecodesAreDropped)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             bitmap = platform::Bitmap(std::stoi(name), 1);
         },
-        2, 1 << 30);
+        TinyPicture, 2, 1 << 30);
     EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
     EXPECT_EQ(decoded.Take(1, {}).Width(), 2);
     EXPECT_THROW(decoded.Take(2, {}), platform::EInvalidGraphic);
@@ -322,10 +345,509 @@ TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             bitmap = platform::Bitmap(5, 5);
         },
-        1, 1 << 30);
+        TinyPicture, 1, 1 << 30);
     int calls = 0;
-    EXPECT_EQ(decoded.Take(0, [&] { ++calls; }).Width(), 5);
+    EXPECT_EQ(decoded.Take(0, [&] { ++calls; return false; }).Width(), 5);
     EXPECT_GE(calls, 5) << "a window waiting would not repaint";
+}
+
+}  // namespace
+
+namespace {
+
+// Pictures named by their side ("?" for a side of 1000 that no header tells), decoded as 8-bit
+// squares; records what runs beside what.
+struct SizedLoader {
+    std::mutex mutex;
+    int running = 0;
+    int bigOutstanding = 0;  // pictures of side 1000 started and not yet given back by the run
+    int mostBigOutstanding = 0;
+    int joinedAlone = 0;        // decodes that ran beside a picture of unknown size or over the budget
+    bool aloneRunning = false;  // such a picture is in flight
+    std::atomic<int> loads{0};
+
+    static int Side(const std::string& name) { return name == "?" ? 1000 : std::stoi(name); }
+    static bool Alone(const std::string& name, std::size_t budget)
+    {
+        return name == "?" || std::size_t(Side(name)) * Side(name) > budget;
+    }
+    void Load(platform::Bitmap& bitmap, const std::string& name, std::size_t budget)
+    {
+        const int side = Side(name);
+        {
+            std::lock_guard lock(mutex);
+            if (aloneRunning || (Alone(name, budget) && running > 0))
+                ++joinedAlone;
+            aloneRunning = Alone(name, budget);
+            ++running;
+            if (side == 1000)
+                mostBigOutstanding = std::max(mostBigOutstanding, ++bigOutstanding);
+        }
+        ++loads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bitmap = platform::Bitmap(side, side, platform::PixelFormat::Bits8);
+        std::lock_guard lock(mutex);
+        if (Alone(name, budget))
+            aloneRunning = false;
+        --running;
+    }
+    // The run is done with the picture named.
+    void GiveBack(const std::string& name)
+    {
+        std::lock_guard lock(mutex);
+        if (Side(name) == 1000)
+            --bigOutstanding;
+    }
+};
+
+std::optional<std::size_t> HeaderOf(const std::string& name)
+{
+    return name == "?" ? std::nullopt : SquareBytes(name);
+}
+
+// Takes every picture in order, as a run does, letting the decodes run ahead before each.
+void TakeAll(albumforge::DecodeAhead& decoded, SizedLoader& loader, const std::vector<std::string>& names,
+             std::size_t budget)
+{
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (i > 0)
+            loader.GiveBack(names[i - 1]);
+        EXPECT_EQ(decoded.Take(i, {}).Width(), SizedLoader::Side(names[i]));
+    }
+}
+
+TEST(DecodeAhead, EachDecodeIsReservedAtItsOwnSize)
+{
+    // A thumbnail first, then pictures of a million bytes each: 2.5 of them fit the budget, beside
+    // the one the run works on.
+    const std::vector<std::string> names = {"10", "1000", "1000", "1000", "1000", "1000", "10", "1000"};
+    const std::size_t budget = 2500000;
+    SizedLoader loader;
+    albumforge::DecodeAhead decoded(
+        names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4, budget);
+    TakeAll(decoded, loader, names, budget);
+    EXPECT_LE(loader.mostBigOutstanding, 3) << "held and in flight past the budget";
+    EXPECT_EQ(loader.mostBigOutstanding, 3) << "the budget allows two beside the run's";
+    EXPECT_LE(decoded.PeakHeldBytes(), budget + 1000000);
+}
+
+TEST(DecodeAhead, APictureOfUnknownSizeOrOverTheBudgetIsDecodedAlone)
+{
+    const std::size_t budget = 3000000;
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"no header tells its size", {"10", "10", "?", "10", "10", "10"}},
+        {"larger than the budget", {"10", "10", "2000", "10", "10", "10"}},
+        {"one after another", {"10", "?", "2000", "?", "10"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizedLoader loader;
+        albumforge::DecodeAhead decoded(
+            c.names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4,
+            budget);
+        TakeAll(decoded, loader, c.names, budget);
+        EXPECT_EQ(loader.joinedAlone, 0) << "a decode ran beside a picture of unknown or too large a size";
+        EXPECT_EQ(loader.loads, int(c.names.size()));
+        // The one over the budget, held or with the run, and the budget beside it.
+        EXPECT_LE(decoded.PeakHeldBytes(), budget + 4000000);
+    }
+}
+
+TEST(DecodeAhead, DecodesRunOnWorkerThreadsAheadOfTheRunAndNoFurther)
+{
+    const std::vector<std::string> names(20, "10");
+    const auto run = std::this_thread::get_id();
+    std::atomic<int> onTheRunsThread{0};
+    std::atomic<int> loads{0};
+    albumforge::DecodeAhead decoded(
+        names,
+        [&](platform::Bitmap& bitmap, const std::string& name) {
+            onTheRunsThread += std::this_thread::get_id() == run;
+            ++loads;
+            bitmap = platform::Bitmap(std::stoi(name), 1);
+        },
+        HeaderOf, 2, 1 << 30);
+    EXPECT_EQ(decoded.Workers(), 2);
+    // Nothing is taken yet: the workers go ahead by twice their number and stop there.
+    for (int i = 0; i < 500 && loads < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(loads, 4);
+    decoded.Take(0, {});
+    for (int i = 0; i < 500 && loads < 5; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(loads, 5);
+    for (std::size_t i = 1; i < names.size(); ++i)
+        decoded.Take(i, {});
+    EXPECT_EQ(loads, 20);
+    EXPECT_EQ(onTheRunsThread, 0);
+}
+
+TEST(DecodeAhead, TheDefaultThreadCountIsTheCoresLessOne)
+{
+    const int cores = int(std::thread::hardware_concurrency());
+    EXPECT_EQ(albumforge::DefaultDecodeThreads(), std::max(1, cores - 1));
+}
+
+// A decode that cannot be stopped does not hold the run: dropping returns at once, the decode
+// finishes unseen on its thread, and the picture is thrown away.
+TEST(DecodeAhead, DroppingDoesNotWaitForADecodeInFlight)
+{
+    struct Gate {
+        std::promise<void> open;
+        std::shared_future<void> opened = open.get_future().share();
+        std::atomic<bool> started{false}, waitedOut{false}, sawDropped{false};
+        std::promise<void> finished;
+    };
+    const auto gate = std::make_shared<Gate>();
+    std::future<void> finished = gate->finished.get_future();
+    {
+        albumforge::DecodeAhead decoded(
+            {"1", "2"},
+            [gate](platform::Bitmap& bitmap, const std::string& name) {
+                if (name == "1") {
+                    bitmap = platform::Bitmap(1, 1);
+                    return;
+                }
+                gate->started = true;
+                gate->waitedOut = gate->opened.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+                gate->sawDropped = albumforge::DecodeDropped();
+                bitmap = platform::Bitmap(2, 2);
+                gate->finished.set_value();
+            },
+            HeaderOf, 2, 1 << 30);
+        EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
+        for (int i = 0; i < 500 && !gate->started; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(gate->started);
+    }
+    // Only now may the decode end: had the drop waited for it, it would have waited out its gate.
+    gate->open.set_value();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_FALSE(gate->waitedOut) << "the drop waited for the decode in flight";
+    EXPECT_TRUE(gate->sawDropped);
+    EXPECT_FALSE(albumforge::DecodeDropped()) << "the run's own thread is no decode";
+}
+
+TEST(DecodeAhead, AWaitingThatAsksToStopEndsTheWait)
+{
+    const auto gate = std::make_shared<std::promise<void>>();
+    std::shared_future<void> opened = gate->get_future().share();
+    albumforge::DecodeAhead decoded(
+        {"slow"},
+        [opened](platform::Bitmap& bitmap, const std::string&) {
+            opened.wait_for(std::chrono::seconds(10));
+            bitmap = platform::Bitmap(1, 1);
+        },
+        HeaderOf, 1, 1 << 30);
+    int calls = 0;
+    EXPECT_THROW(decoded.Take(0, [&] { return ++calls == 3; }), albumforge::DecodeAhead::Stopped);
+    EXPECT_EQ(calls, 3);
+    gate->set_value();
+}
+
+}  // namespace
+
+namespace {
+
+// Hooks for what a run asks as it goes.
+struct HookedObserver : albumforge::BuildObserver {
+    std::function<bool(int)> cancelPoint = [](int) { return false; };  // called with its number, from 1
+    std::function<bool()> waiting = [] { return false; };
+    bool CancelPoint() override { return cancelPoint(++points); }
+    bool Waiting() override
+    {
+        ++waits;
+        return waiting();
+    }
+    int points = 0;
+    int waits = 0;
+};
+
+// A shell script in place of the metafile helper, that leaves a file named after its process id in
+// the folder when it starts ("started.<pid>"); restores the real helper when it goes.
+class HelperStandIn {
+public:
+    HelperStandIn(const ScratchFolder& folder, const std::string& then) : folder_(folder), path_(folder / "helper.sh")
+    {
+        const std::string real = albumforge::MetafileHelperPath();
+        std::string script = "#!/bin/sh\n: >" + folder.Path() + "started.$$\n" + then + "\n";
+        for (std::size_t at; (at = script.find("REAL")) != std::string::npos;)
+            script.replace(at, 4, real);
+        testsupport::WriteWholeFile(path_, script);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        albumforge::OverrideMetafileHelper(path_, std::chrono::seconds(20));
+    }
+    ~HelperStandIn() { albumforge::OverrideMetafileHelper("", {}); }
+    std::vector<pid_t> Started() const
+    {
+        std::vector<pid_t> pids;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.Dir()))
+            if (entry.path().filename().string().rfind("started.", 0) == 0)
+                pids.push_back(std::stoi(entry.path().extension().string().substr(1)));
+        return pids;
+    }
+    // Waits until count helpers have started, at most a few seconds.
+    bool AwaitStarted(std::size_t count) const
+    {
+        for (int i = 0; i < 1000 && Started().size() < count; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Started().size() >= count;
+    }
+
+private:
+    const ScratchFolder& folder_;
+    std::string path_;
+};
+
+std::vector<PageSource> Metafiles(const ScratchFolder& folder, int count)
+{
+    std::vector<PageSource> sources;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".emf";
+        testsupport::WriteWholeFile(folder / name, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30},
+                                                                               {5, 5, 30, 25 - i}, 0x0000FF));
+        sources.push_back({folder / name, -1, name});
+    }
+    return sources;
+}
+
+TEST(BuildPipeline, PicturesAreDecodedOnOtherThreadsAheadOfTheRun)
+{
+    ScratchFolder folder("pipeline"), helpers("helpers");
+    const std::vector<PageSource> sources = Metafiles(folder, 4);
+    const RunResult serial = Build(folder, sources, 0, 0);
+    ASSERT_TRUE(serial.error.empty()) << serial.error;
+    HelperStandIn helper(helpers, "exec REAL");
+    HookedObserver observer;
+    bool ahead = false;
+    // While the run itself stays at its first cancel point, three pictures are being drawn.
+    observer.cancelPoint = [&](int point) {
+        if (point == 1)
+            ahead = helper.AwaitStarted(3);
+        return false;
+    };
+    BuildOptions options;
+    options.decodeThreads = 3;
+    options.orientation = albumforge::Orientation::Automatic;
+    albumforge::BuildListCollection(folder.Path(), "album", sources, "", options, observer);
+    EXPECT_TRUE(ahead) << "no decodes ran ahead of the run";
+    EXPECT_EQ(helper.Started().size(), sources.size());
+    EXPECT_EQ(testsupport::ReadWholeFile(folder / "album.bi8"), serial.collection);
+}
+
+// After the last picture there is no cancel point: a Cancel while the run waits for it, as one
+// pressed while the serial run loads it, still makes the collection.
+TEST(BuildPipeline, ACancelWhileWaitingForTheLastPictureMakesTheCollection)
+{
+    ScratchFolder folder("pipeline"), helpers("helpers");
+    const std::vector<PageSource> sources = Metafiles(folder, 2);
+    const RunResult serial = Build(folder, sources, 0, 0);
+    HelperStandIn helper(helpers, "sleep 0.3\nexec REAL");
+    HookedObserver observer;
+    observer.waiting = [] { return true; };
+    BuildOptions options;
+    options.decodeThreads = 1;
+    options.orientation = albumforge::Orientation::Automatic;
+    const auto outcome = albumforge::BuildListCollection(folder.Path(), "album", sources, "", options, observer);
+    EXPECT_TRUE(outcome.Cancelled) << "a Cancel while waiting for the first picture stops the run";
+    std::filesystem::remove(folder / "album.bi8");
+    HookedObserver atTheEnd;
+    int cancelsAtTheEnd = 0;
+    atTheEnd.waiting = [&] {
+        cancelsAtTheEnd += atTheEnd.points == 2;
+        return atTheEnd.points == 2;
+    };
+    const auto made = albumforge::BuildListCollection(folder.Path(), "album", sources, "", options, atTheEnd);
+    EXPECT_FALSE(made.Cancelled);
+    EXPECT_GT(cancelsAtTheEnd, 0) << "the run did not wait for its last picture";
+    EXPECT_EQ(testsupport::ReadWholeFile(folder / "album.bi8"), serial.collection);
+}
+
+TEST(BuildPipeline, TheRunWaitingForAPictureLetsItsWindowRunMeanwhile)
+{
+    ScratchFolder folder("pipeline"), helpers("helpers");
+    HelperStandIn helper(helpers, "sleep 0.5\nexec REAL");
+    HookedObserver observer;
+    BuildOptions options;
+    options.decodeThreads = 2;
+    const auto outcome =
+        albumforge::BuildListCollection(folder.Path(), "album", Metafiles(folder, 2), "", options, observer);
+    EXPECT_FALSE(outcome.Cancelled);
+    // Half a second of waiting, asked every few milliseconds.
+    EXPECT_GE(observer.waits, 5) << "a window waiting for the picture would not repaint";
+}
+
+// Cancel, or an error, while helpers draw: the run returns at once, the helpers of the dropped
+// pictures are killed and reaped, and nothing is left of the collection.
+TEST(BuildPipeline, CancelOrAnErrorReturnsAtOnceWhateverIsInFlight)
+{
+    ScratchFolder folder("pipeline");
+    const std::vector<PageSource> hanging = Metafiles(folder, 3);
+    MixedList mixed(folder);  // writes pages.bi8, of one page
+    const PageSource plain = mixed.Sources[0];
+    // A page the opened collection does not hold: an error the run meets while drawings are in flight.
+    const PageSource broken = {"", 5, "missing page"};
+    const struct {
+        const char* what;
+        std::vector<PageSource> sources;
+        bool cancelWhileWaiting;
+        int cancelAtPoint;  // 0: none
+        bool error;
+    } cases[] = {
+        {"Cancel while the run waits for a drawing", {hanging[0], hanging[1]}, true, 0, false},
+        {"Cancel at a cancel point with drawings in flight", {plain, hanging[0], hanging[1]}, false, 2, false},
+        {"an error with drawings in flight", {broken, hanging[0], hanging[1]}, false, 0, true},
+        {"Cancel before the first picture, drawings in flight", {hanging[0], broken, hanging[1]}, false, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder helpers("helpers");
+        HelperStandIn helper(helpers, "exec sleep 30");
+        HookedObserver observer;
+        std::chrono::steady_clock::time_point stop{};
+        // Stops only once the drawings are in flight.
+        observer.cancelPoint = [&](int point) {
+            if (point == 1)
+                EXPECT_TRUE(helper.AwaitStarted(c.sources.size() - 1));
+            stop = std::chrono::steady_clock::now();
+            return point == c.cancelAtPoint;
+        };
+        observer.waiting = [&] {
+            stop = std::chrono::steady_clock::now();
+            return c.cancelWhileWaiting;
+        };
+        BuildOptions options;
+        options.decodeThreads = 3;
+        bool cancelled = false, failed = false;
+        try {
+            cancelled = albumforge::BuildListCollection(folder.Path(), "album", c.sources, folder / "pages.bi8",
+                                                        options, observer)
+                            .Cancelled;
+        } catch (const platform::Exception&) {
+            failed = true;
+        }
+        const auto returned = std::chrono::steady_clock::now();
+        EXPECT_EQ(failed, c.error);
+        EXPECT_EQ(cancelled, !c.error);
+        // The requirement is half a second; the bound leaves room for a loaded machine. Waiting for
+        // the drawings would take their 20 s bound.
+        EXPECT_LT(returned - stop, std::chrono::seconds(3));
+        EXPECT_FALSE(std::filesystem::exists(folder / "album.bi~"));
+        EXPECT_FALSE(std::filesystem::exists(folder / "album.bi8"));
+        for (const pid_t pid : helper.Started()) {
+            bool gone = false;
+            for (int i = 0; i < 500 && !gone; ++i) {
+                gone = ::kill(pid, 0) != 0 && errno == ESRCH;
+                if (!gone)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(gone) << "the helper " << pid << " of a dropped picture lives on, or was not reaped";
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool SanitizedBuild = true;
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+#else
+constexpr bool SanitizedBuild = false;
+#endif
+
+// Runs body in a forked child whose address space is bounded at what it uses now plus extra
+// bytes; the child's exit status.
+int InBoundedChild(std::size_t extra, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const rlim_t bound = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + rlim_t(extra);
+        const rlimit limit{bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(BuildPipeline, RunningOutOfMemoryIsThePicturesErrorNamingIt)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "the sanitizers' shadow memory needs an unbounded address space";
+    ScratchFolder folder("pipeline");
+    // A JPEG whose frame header claims 16000 x 16000: 768 MB in 24 bits, within what the loaders
+    // allow, beyond what the child may map.
+    std::string jpeg = GrowingJpeg(16, 16);
+    const std::size_t sof = jpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg.replace(sof + 5, 4, "\x3E\x80\x3E\x80");
+    testsupport::WriteWholeFile(folder / "huge.jpg", jpeg);
+    for (int threads : {0, 2}) {
+        SCOPED_TRACE(threads);
+        const std::string report = folder / "message";
+        const int status = InBoundedChild(std::size_t(300) << 20, [&] {
+            BuildOptions options;
+            options.decodeThreads = threads;
+            RecordingObserver observer;
+            std::string message = "no error";
+            try {
+                albumforge::BuildListCollection(folder.Path(), "album", {{folder / "huge.jpg", -1, "huge"}}, "",
+                                                options, observer);
+            } catch (const std::exception& e) {
+                message = e.what();
+            }
+            testsupport::WriteWholeFile(report, message);
+            return 0;
+        });
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(testsupport::ReadWholeFile(report),
+                  "\"" + folder / "huge.jpg" + "\": недостаточно памяти, чтобы загрузить изображение");
+        EXPECT_FALSE(std::filesystem::exists(folder / "album.bi~"));
+    }
+}
+
+// Out of threads (a process limit), the build runs on the ones that started, or serially.
+TEST(BuildPipeline, ThreadsThatCannotStartLeaveTheRunToTheOthers)
+{
+    if (SanitizedBuild)
+        GTEST_SKIP() << "the sanitizers' shadow memory needs an unbounded address space";
+    ScratchFolder folder("pipeline");
+    MixedList whole(folder);
+    const RunResult serial = Build(folder, whole.Sources, 0, 0);
+    ASSERT_TRUE(serial.error.empty()) << serial.error;
+    // New threads get stacks of a gigabyte, which the bound leaves no room for.
+    const int status = InBoundedChild(std::size_t(64) << 20, [&] {
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, std::size_t(1) << 30);
+        pthread_setattr_default_np(&attributes);
+        albumforge::DecodeAhead probe({"1", "2", "3"}, [](platform::Bitmap&, const std::string&) {}, HeaderOf, 3,
+                                      1 << 30);
+        if (probe.Workers() == 3)
+            return 3;  // the bound did not stop threads: nothing is shown
+        const RunResult bounded = Build(folder, whole.Sources, 3, 0);
+        return bounded.collection == serial.collection && bounded.error.empty() && !bounded.temporaryLeft ? 0 : 1;
+    });
+    if (status == 3)
+        GTEST_SKIP() << "threads start under the bound here";
+    EXPECT_EQ(status, 0) << "the build did not run without its threads (status " << status << ")";
 }
 
 }  // namespace

@@ -9,12 +9,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
 
 #include <set>
 
 #include "AlbumforgeTestSupport.h"
 #include "albumforge/CollectionFile.h"
 #include "albumforge/CurrentCollection.h"
+#include "albumforge/MetafileHelper.h"
+#include "support/PictureFixtures.h"
 
 namespace {
 
@@ -221,6 +226,46 @@ TEST_F(BuildRun, CancelWhilePictureKIsInWorkWritesNothingAndKeepsTheOlderCollect
     EXPECT_EQ(form.windowTitle().toStdString(), "Коллекции изображений для REred V8");
     EXPECT_TRUE(albumforge::ColFileName.empty());
     EXPECT_TRUE(form.Idle());
+}
+
+// A metafile whose drawing hangs is in flight on a worker thread when Cancel is pressed: the window
+// is idle again at once, and the older collection is kept.
+TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
+{
+    auto& form = Open();
+    const std::string helper = Folder("helper") + "/hanging";
+    albumtest::WriteFile(helper, "#!/bin/sh\nexec sleep 30\n");
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    albumforge::OverrideMetafileHelper(helper, std::chrono::seconds(20));
+    albumtest::WriteFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadFile(Output("album.bi8"));
+    const std::string emf = Folder("pictures") + "/slow.emf";
+    albumtest::WriteFile(emf, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0xFF));
+    form.AddFile(Picture("a.bmp", 3, 3));
+    form.AddFile(emf);
+    form.AddFile(Picture("b.bmp", 3, 3));  // a cancel point follows the metafile
+    form.edColName->setText("album");
+    form.DecodeThreads = 2;
+    std::chrono::steady_clock::time_point pressed{};
+    // The run waits for the drawing by then, letting the window's events run.
+    QTimer::singleShot(300, &form, [&] {
+        pressed = std::chrono::steady_clock::now();
+        form.btnCancel->click();
+    });
+    Go();
+    const auto idle = std::chrono::steady_clock::now();
+    albumforge::OverrideMetafileHelper("", {});
+    ASSERT_NE(pressed, std::chrono::steady_clock::time_point{}) << "the run did not let Cancel be pressed";
+    // The requirement is half a second; the bound leaves room for a loaded machine. Waiting for the
+    // drawing would take its 20 s bound.
+    EXPECT_LT(idle - pressed, std::chrono::seconds(3));
+    RecordProperty("MillisecondsFromCancelToIdle",
+                   int(std::chrono::duration_cast<std::chrono::milliseconds>(idle - pressed).count()));
+    EXPECT_TRUE(form.Idle());
+    EXPECT_TRUE(form.Cancelled());
+    EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+    EXPECT_FALSE(Exists(Output("album.bi~")));
+    EXPECT_TRUE(Messages.Shown.empty());
 }
 
 TEST_F(BuildRun, CancelWithoutAnOlderCollectionCreatesNone)

@@ -8,12 +8,26 @@
 // skipped, and the metafile drawing refuses larger pictures (a WMF without a placeable header has
 // a size only the player works out).
 //
+// An EMF is drawn in a forked child, as the program draws metafiles in a process of its own: the
+// libraries under the EMF drawing (fontconfig under libemf2svg) assert on some inputs, and one
+// such abort must not end the fuzzing of the target. A fault the sanitizer reports in the child,
+// or any other signal, still stops the fuzzer on that input.
+//
 // libwmf 0.2.12 faults when a metafile deletes an object that is selected and then draws with it
 // (LibreOffice writes such files; the program's helper process turns the fault into a loading
 // error). Inputs that delete an object in use are skipped so that the fuzzer looks past it.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#define FUZZ_HAS_SANITIZER_CALLBACK 1
+#endif
 
 #include "PictureClaims.h"
 #include "albumforge/JpegPicture.h"
@@ -110,6 +124,43 @@ bool DeletesAnObjectInUse(const std::uint8_t* p, std::size_t n)
     return false;
 }
 
+// The child's exit status when the sanitizer reported a fault in it.
+constexpr int SanitizerFault = 86;
+
+// Draws the metafile and reads its rows; false when the drawing refused it.
+bool DrawAndRead(const std::uint8_t* data, std::size_t size)
+{
+    platform::Bitmap bitmap;
+    try {
+        albumforge::DrawMetafile(bitmap, data, size, MaxPixels);
+    } catch (const platform::Exception&) {
+        return false;
+    }
+    fuzz::ReadEveryRow(bitmap);
+    return true;
+}
+
+void DrawInChild(const std::uint8_t* data, std::size_t size)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        std::abort();
+    if (child == 0) {
+#ifdef FUZZ_HAS_SANITIZER_CALLBACK
+        __sanitizer_set_death_callback([] { ::_exit(SanitizerFault); });
+#endif
+        DrawAndRead(data, size);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    // An abort is a library's assertion; anything else is a fault the fuzzer must stop on.
+    const bool libraryAssertion = WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT;
+    if (!libraryAssertion && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -126,7 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             albumforge::LoadPng(bitmap, data + 1, size - 1);
             break;
         default:
-            if (!albumforge::IsEmf(data + 1, size - 1) && DeletesAnObjectInUse(data + 1, size - 1))
+            if (albumforge::IsEmf(data + 1, size - 1)) {
+                DrawInChild(data + 1, size - 1);
+                return 0;
+            }
+            if (DeletesAnObjectInUse(data + 1, size - 1))
                 return 0;
             albumforge::DrawMetafile(bitmap, data + 1, size - 1, MaxPixels);
             break;
