@@ -125,17 +125,16 @@ TEST_F(CollectionHold, OfRunsStartedTogetherExactlyOneBuilds)
             }));
         for (auto& run : runs)
             run->Go();
-        int holder = -1;
+        std::vector<int> holders;
         for (int i = 0; i < Runs; ++i) {
             const std::string heard = runs[std::size_t(i)]->Heard();
-            if (heard == "held") {
-                EXPECT_EQ(holder, -1) << "runs " << holder << " and " << i << " both hold the name";
-                holder = i;
-            } else {
+            if (heard == "held")
+                holders.push_back(i);
+            else
                 EXPECT_EQ(heard, "refused");
-            }
         }
-        ASSERT_NE(holder, -1);
+        ASSERT_EQ(holders.size(), 1u) << "more than one run or none holds the name";
+        const int holder = holders[0];
         runs[std::size_t(holder)]->Go();
         for (int i = 0; i < Runs; ++i)
             EXPECT_EQ(runs[std::size_t(i)]->Wait(), i == holder ? 0 : 1);
