@@ -1,5 +1,9 @@
 #include "albumforge/BuildCollection.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -74,6 +78,38 @@ BuildOutcome Finish(CollectionWriter& writer, bool cancelled, bool keep, int cou
     return outcome;
 }
 
+// A control character of a UTF-8 name: codes 0-31 and 127 (one byte), 128-159 (C2 80..C2 9F).
+// Its length in bytes at name[i], 0 for none.
+std::size_t ControlAt(const std::string& name, std::size_t i)
+{
+    const auto byte = std::uint8_t(name[i]);
+    if (byte < 0x20 || byte == 0x7F)
+        return 1;
+    const bool c1 = byte == 0xC2 && i + 1 < name.size() && (std::uint8_t(name[i + 1]) & 0xE0) == 0x80;
+    return c1 ? 2 : 0;
+}
+
+// The code of the first control character of the name, -1 when it has none.
+int FirstControlCode(const std::string& name)
+{
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (const std::size_t length = ControlAt(name, i))
+            return length == 1 ? std::uint8_t(name[i]) : std::uint8_t(name[i + 1]);
+    return -1;
+}
+
+// The name as a message may show it: each control character a "?".
+std::string Visible(const std::string& name)
+{
+    std::string shown;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const std::size_t length = ControlAt(name, i);
+        shown += length ? '?' : name[i];
+        i += length > 1 ? length - 1 : 0;
+    }
+    return shown;
+}
+
 }  // namespace
 
 int DefaultDecodeThreads()
@@ -82,20 +118,33 @@ int DefaultDecodeThreads()
     return cores > 2 ? int(cores) - 1 : 1;
 }
 
-void CheckCollectionName(const std::string& name)
+void CheckCollectionName(const std::string& folder, const std::string& name)
 {
-    const bool blank = name.find_first_not_of(" \t") == std::string::npos;
+    // A zero byte would end the path there in every call to the system, which then works on
+    // another file; the other control characters make a name nobody can see or type again.
+    if (const int code = FirstControlCode(name); code >= 0)
+        throw platform::Exception("Имя коллекции \"" + Visible(name) + "\" не годится: в нём управляющий символ с кодом " +
+                                  std::to_string(code));
+    const bool blank = name.find_first_not_of(" ") == std::string::npos;
     if (blank || name == "." || name == "..")
         throw platform::Exception("Имя коллекции \"" + name + "\" не годится: оно должно быть именем файла");
     if (name.find('/') != std::string::npos)
         throw platform::Exception("Имя коллекции \"" + name + "\" не может содержать знак \"/\"");
+    // Every file a run makes is the name with a four-byte extension (an extraction's folder is shorter).
+    const std::size_t longest = name.size() + std::strlen(collection::FinalExtension);
+    const long nameMax = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    const std::size_t allowed = nameMax > 0 ? std::size_t(nameMax) : std::size_t(NAME_MAX);
+    if (longest > allowed)
+        throw platform::Exception("Имя коллекции слишком длинное для файловой системы: с расширением \"" +
+                                  std::string(collection::FinalExtension) + "\" это " + std::to_string(longest) +
+                                  " байт, а допускается не больше " + std::to_string(allowed));
 }
 
 BuildOutcome BuildListCollection(const std::string& folder, const std::string& name,
                                  const std::vector<PageSource>& sources, const std::string& pagesFileName,
                                  const BuildOptions& options, BuildObserver& observer)
 {
-    CheckCollectionName(name);
+    CheckCollectionName(folder, name);
     const int count = static_cast<int>(sources.size());
     CheckCount(count);
     observer.Started(count);
@@ -160,7 +209,7 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
 BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& name, std::string text,
                                 bool extraction, const BuildOptions& options, BuildObserver& observer)
 {
-    CheckCollectionName(name);
+    CheckCollectionName(folder, name);
     PrepareFb2Text(text);
     const int count = CountOccurrences(text, "</binary>");
     CheckCount(count);
@@ -170,14 +219,16 @@ BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& na
     observer.Started(scan.StepsLeft(count));
 
     const std::string extractFolder = folder + name;
+    // The ".bi~" file is held first: a run of the same name already under way is refused before
+    // anything of this one is made.
+    CollectionWriter writer;
+    writer.WriteCollectionHeader(extractFolder + collection::TempExtension, options.formatByte,
+                                 static_cast<std::uint16_t>(count));
     if (extraction) {
         // An existing folder is used; one that cannot be made shows up when a file is saved.
         std::error_code ignored;
         std::filesystem::create_directory(extractFolder, ignored);
     }
-    CollectionWriter writer;
-    writer.WriteCollectionHeader(extractFolder + collection::TempExtension, options.formatByte,
-                                 static_cast<std::uint16_t>(count));
     BuildOutcome outcome;
     std::set<std::string> written;  // extraction: the file names saved so far
     bool cancelled = false;

@@ -74,8 +74,10 @@ struct BuildOutcome {
 int DefaultDecodeThreads();
 
 // Refuses a collection name that is no plain file name of the folder collections go into: empty or
-// only blanks, holding a "/", "." or "..". Raises platform::Exception with a message for the user.
-void CheckCollectionName(const std::string& name);
+// only blanks, holding a "/" or a control character (a zero byte among them), "." or "..", or too
+// long for the folder's file system once it has its extension. Raises platform::Exception with a
+// message for the user; nothing is touched before.
+void CheckCollectionName(const std::string& folder, const std::string& name);
 
 // Builds folder + name + ".bi8" from the sources in their order, pages taken from pagesFileName
 // (read whole at the start) where a source has a Page.

@@ -1,6 +1,7 @@
 #include "albumforge/CollectionFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
+#include "platform/Translation.h"
 
 namespace albumforge {
 
@@ -56,17 +58,117 @@ std::uint32_t GetU32(const std::string& data, std::uint64_t at)
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 // What lies at a path, without following a final symbolic link. A link is replaced as a name,
-// never written through.
-enum class PathKind { Missing, Regular, Directory, Other };
+// never written through. Failed: the path cannot be looked at (the errno value says why).
+enum class PathKind { Missing, Regular, Link, Directory, Other, Failed };
 
-PathKind KindOf(const std::string& path)
+PathKind KindOf(const std::string& path, int& error)
 {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? PathKind::Missing : PathKind::Other;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))
+    error = 0;
+    if (::lstat(path.c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT ? PathKind::Missing : PathKind::Failed;
+    }
+    if (S_ISREG(st.st_mode))
         return PathKind::Regular;
+    if (S_ISLNK(st.st_mode))
+        return PathKind::Link;
     return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
+// Whether the open file is the one the name stands for now.
+bool IsAtName(int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
+           opened.st_ino == named.st_ino;
+}
+
+// The run's hold on its temporary file: an exclusive lock that lives as long as the run's file
+// does, so that a second run of the same collection finds the name taken. False when another
+// holds it; a file system without locks lets every run through, as if there were none.
+bool Hold(int fd)
+{
+    int result;
+    do
+        result = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (result != 0 && errno == EINTR);
+    return result == 0 || errno != EWOULDBLOCK;
+}
+
+[[noreturn]] void Taken(const std::string& tempFileName)
+{
+    throw EFileError("Не удалось создать файл " + Quoted(tempFileName) +
+                     ": коллекцию с этим именем уже создаёт другое окно программы");
+}
+
+// Creates tempFileName new and holds it; returns its descriptor. A file of that name that no run
+// holds is left over (a run that was killed, or anybody's file) and is replaced as a name: a link
+// is not followed, a file is unlinked and never truncated, so its other names keep their bytes.
+// A run deletes a file of the name only while it holds that file, and holds only the file the name
+// stands for, so two runs never take the same file, whatever their order.
+int CreateHeldFile(const std::string& tempFileName)
+{
+    // Each round either takes the name or clears a leftover; more rounds mean others keep taking
+    // the name in between, which is a name in use.
+    for (int round = 0; round < 16; ++round) {
+        int error = 0;
+        switch (KindOf(tempFileName, error)) {
+        case PathKind::Missing:
+            break;
+        case PathKind::Link:
+            if (::unlink(tempFileName.c_str()) != 0 && errno != ENOENT)
+                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+            continue;
+        case PathKind::Regular: {
+            const int other = ::open(tempFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (other < 0) {
+                if (errno == ENOENT || errno == ELOOP)
+                    continue;  // gone or replaced since it was looked at
+                if (errno != EACCES && errno != EPERM)
+                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+                // A file nobody may read is no run's: replaced as before.
+            } else {
+                if (!Hold(other)) {
+                    ::close(other);
+                    Taken(tempFileName);
+                }
+                const bool stillThere = IsAtName(other, tempFileName);
+                if (stillThere && ::unlink(tempFileName.c_str()) != 0 && errno != ENOENT) {
+                    const int unlinkError = errno;
+                    ::close(other);
+                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(unlinkError));
+                }
+                ::close(other);
+                continue;
+            }
+            if (::unlink(tempFileName.c_str()) != 0 && errno != ENOENT)
+                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+            continue;
+        }
+        case PathKind::Failed:
+            throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(error));
+        default:
+            throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": это не обычный файл");
+        }
+
+        const int fd = ::open(tempFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+        }
+        // Another run may have opened the new file by its name before it was held here: it then
+        // holds it, and replaces it with its own.
+        if (!Hold(fd)) {
+            ::close(fd);
+            Taken(tempFileName);
+        }
+        if (IsAtName(fd, tempFileName))
+            return fd;
+        ::close(fd);  // replaced before it was held: not ours to delete
+    }
+    Taken(tempFileName);
 }
 
 // The temporary name with its extension (from the last dot of the file name) replaced by ".bi8".
@@ -218,9 +320,19 @@ void CollectionWriter::Abandon() noexcept
         std::fclose(file_);
         file_ = nullptr;
     }
-    if (created_)
+    // Deleted while still held, and only when the name still stands for it.
+    if (created_ && heldFd_ >= 0 && IsAtName(heldFd_, tempFileName_))
         ::unlink(tempFileName_.c_str());
     created_ = false;
+    Release();
+}
+
+void CollectionWriter::Release() noexcept
+{
+    if (heldFd_ >= 0) {
+        ::close(heldFd_);
+        heldFd_ = -1;
+    }
 }
 
 void CollectionWriter::Fail(const std::string& what)
@@ -241,33 +353,38 @@ void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, st
 {
     if (file_ != nullptr || created_)
         throw platform::Exception("Коллекция уже записывается: " + Quoted(tempFileName_));
+    // The system would read the name only up to a zero byte: another file.
+    if (tempFileName.find('\0') != std::string::npos)
+        throw EFileError("Не удалось создать файл: в его имени есть нулевой символ");
     tempFileName_ = tempFileName;
     finished_ = false;
 
     // Only regular files are replaced: a folder, a pipe or a device of these names stays as it is
     // (opening a pipe would wait for a reader).
     const std::string finalName = FinalNameOf(tempFileName);
-    const PathKind finalKind = KindOf(finalName);
-    if (finalKind != PathKind::Missing && finalKind != PathKind::Regular)
-        throw EFileError("Не удалось записать коллекцию " + Quoted(finalName) + ": это не обычный файл");
-    switch (KindOf(tempFileName)) {
+    int error = 0;
+    switch (KindOf(finalName, error)) {
     case PathKind::Missing:
-        break;
     case PathKind::Regular:
-        if (::unlink(tempFileName.c_str()) != 0)
-            throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+    case PathKind::Link:
         break;
+    case PathKind::Failed:
+        throw EFileError("Не удалось записать коллекцию " + Quoted(finalName) + ": " + platform::ErrorReason(error));
     default:
-        throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": это не обычный файл");
+        throw EFileError("Не удалось записать коллекцию " + Quoted(finalName) + ": это не обычный файл");
     }
 
-    const int fd = ::open(tempFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw EFileError("Не удалось создать файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+    const int fd = CreateHeldFile(tempFileName);
     created_ = true;
-    file_ = ::fdopen(fd, "wb");
+    heldFd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);  // shares the lock, which outlives the stream's close
+    file_ = heldFd_ >= 0 ? ::fdopen(fd, "wb") : nullptr;
     if (file_ == nullptr) {
-        ::close(fd);
+        const int openError = errno;
+        if (heldFd_ < 0)
+            heldFd_ = fd;  // still held, so that Abandon may delete it
+        else
+            ::close(fd);
+        errno = openError;
         Fail("Не удалось создать файл");
     }
 
@@ -338,14 +455,23 @@ std::string CollectionWriter::FinishCollection(bool stays)
         Fail("Не удалось записать файл");
     }
 
-    // From here on the temporary file is complete: it is kept whatever happens.
+    // From here on the temporary file is complete: it is kept whatever happens. It stays held up
+    // to its rename, so that no other run takes it for a leftover in between.
     finished_ = true;
     created_ = false;
+    struct ReleaseAtEnd {
+        CollectionWriter& writer;
+        ~ReleaseAtEnd() { writer.Release(); }
+    } release{*this};
     const std::string finalName = FinalNameOf(tempFileName_);
+    if (!IsAtName(heldFd_, tempFileName_))
+        throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) +
+                         ": под этим именем теперь другой файл, коллекция не создана");
     const std::string kept = " Готовая коллекция сохранена под именем " + Quoted(tempFileName_) + ".";
     // rename() would replace a pipe or a device as readily as a file; a folder it refuses itself.
-    const PathKind finalKind = KindOf(finalName);
-    if (finalKind != PathKind::Missing && finalKind != PathKind::Regular && finalKind != PathKind::Directory)
+    int error = 0;
+    const PathKind finalKind = KindOf(finalName, error);
+    if (finalKind == PathKind::Other)
         throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) +
                          ": это имя занято не обычным файлом." + kept);
     // rename() replaces an older collection in one step, so a failure leaves it as it was.

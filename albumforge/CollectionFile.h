@@ -43,6 +43,11 @@ std::string PackImage(platform::Bitmap& bitmap);
 // or the final file is an error and stays as it is. An existing final file is replaced in one step
 // by the rename, never deleted before it. A collection whose next block would start beyond a
 // 32-bit offset is a write error.
+//
+// The writer holds its temporary file (an exclusive flock) from its creation to its rename or
+// deletion, and writes, renames or deletes only that file: a second writer of the same name, in
+// this process or another, is refused at once while the first holds it. A temporary file that no
+// writer holds is a leftover and is replaced.
 class CollectionWriter {
 public:
     CollectionWriter() = default;
@@ -50,9 +55,9 @@ public:
     CollectionWriter& operator=(const CollectionWriter&) = delete;
     ~CollectionWriter();
 
-    // Creates tempFileName (replacing a regular file of that name) with the header and count empty
-    // entries. The final name is checked too, so that a collection that could never take it is
-    // refused before any work is done.
+    // Creates tempFileName (replacing a regular file of that name that no writer holds) with the
+    // header and count empty entries. The final name is checked too, so that a collection that
+    // could never take it is refused before any work is done.
     void WriteCollectionHeader(const std::string& tempFileName, std::uint8_t formatByte, std::uint16_t count);
     // Packs the picture and appends it under the (UTF-8) name. More than count pages, or a call
     // without an open collection, raise platform::Exception and leave the file as it was.
@@ -61,18 +66,21 @@ public:
     void AppendBlock(const std::string& block, const std::string& name);
     // Closes the file. stays: renames it to the final name (replacing an older one) and returns that
     // path (never ""); otherwise deletes the temporary file and returns "". A rename that fails
-    // raises platform::EFileError naming the temporary file, which is kept complete.
+    // raises platform::EFileError naming the temporary file, which is kept complete; so does a
+    // temporary name that no longer stands for the writer's file, which is then not renamed.
     std::string FinishCollection(bool stays);
 
     const std::string& TempFileName() const { return tempFileName_; }
 
 private:
-    void Abandon() noexcept;                   // closes and deletes the temporary file
+    void Abandon() noexcept;                   // closes and deletes the temporary file, if still ours
+    void Release() noexcept;                   // lets go of the hold
     [[noreturn]] void Fail(const std::string& what);  // Abandon, then "what <file>. <errno text>"
     void WriteAt(std::uint64_t position, const void* data, std::size_t size);
 
     std::string tempFileName_;
     std::FILE* file_ = nullptr;
+    int heldFd_ = -1;            // the temporary file, locked; open to its rename or deletion
     std::uint64_t dirPos_ = 0;
     unsigned entriesLeft_ = 0;
     std::uint64_t endPos_ = 0;   // where the next image block goes

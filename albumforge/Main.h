@@ -158,6 +158,11 @@ public:
     QPushButton* btnBI8 = nullptr;
     QPushButton* btnCOpen = nullptr;
 
+protected:
+    // Closing the window during a build run is Cancel: the run stops at its next cancel point and
+    // the window closes once it is idle, without the run's closing message or error report.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void CreateControls();
     void SetTabOrder();
@@ -179,6 +184,8 @@ private:
     BuildOutcome RunBusy(const std::function<BuildOutcome(BuildObserver&)>& build);
     void ListModeRun();
     void Fb2ModeRun();
+    // The run's closing message, unless the window was closed during the run.
+    void ShowRunInfo(const std::string& text);
 
     std::vector<std::pair<QWidget*, std::optional<QCursor>>> DefaultCursors;
     std::string FirstArgument;
@@ -186,6 +193,7 @@ private:
     std::string FB2FileName_;
     bool Cancelled_ = false;
     bool Idle_ = true;
+    bool ClosedDuringRun_ = false;
     // The collection whose pages entries with a Page stand for: the one opened last.
     std::string PagesFileName;
 };

@@ -2,6 +2,7 @@
 // fitting, dithering, the collection file) is BuildCollection's; the window becomes busy, shows
 // the progress and the item in work, takes Cancel at the cancel points and reports the outcome.
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,10 +76,39 @@ void TMainForm::btnGOClick()
     struct ReleaseAtEnd {
         ~ReleaseAtEnd() { platform::ReleaseSparePixelMemory(); }
     } release;
-    if (rbFB2->isChecked())
-        Fb2ModeRun();
-    else
-        ListModeRun();
+    ClosedDuringRun_ = false;
+    try {
+        if (rbFB2->isChecked())
+            Fb2ModeRun();
+        else
+            ListModeRun();
+    } catch (...) {
+        // A window closed during the run ends it as Cancel does: without a word.
+        if (!ClosedDuringRun_)
+            throw;
+    }
+    if (ClosedDuringRun_) {
+        ClosedDuringRun_ = false;
+        close();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    if (Idle_) {
+        QWidget::closeEvent(event);
+        return;
+    }
+    // The window stays until the run has cleaned up, so that the program does not go on unseen.
+    event->ignore();
+    ClosedDuringRun_ = true;
+    btnCancelClick();
+}
+
+void TMainForm::ShowRunInfo(const std::string& text)
+{
+    if (!ClosedDuringRun_)
+        ShowInfo(text);
 }
 
 BuildOutcome TMainForm::RunBusy(const std::function<BuildOutcome(BuildObserver&)>& build)
@@ -124,7 +154,7 @@ void TMainForm::ListModeRun()
     if (pagesMoved)
         PagesFileName = outcome.FinalPath;
     SetCaptionOfCollection(outcome.FinalPath, outcome.Count);
-    ShowInfo(CollectionMessage(outcome.FinalPath, outcome.Count));
+    ShowRunInfo(CollectionMessage(outcome.FinalPath, outcome.Count));
 }
 
 void TMainForm::Fb2ModeRun()
@@ -145,13 +175,13 @@ void TMainForm::Fb2ModeRun()
     if (outcome.Cancelled)
         return;
     if (extraction) {
-        ShowInfo(ExtractionMessage(collectionName, outcome.Saved, outcome.RepeatedIds));
+        ShowRunInfo(ExtractionMessage(collectionName, outcome.Saved, outcome.RepeatedIds));
         return;
     }
     // The new collection becomes the current one, as after a build from the list.
     ColFileName = outcome.FinalPath;
     SetCaptionOfCollection(outcome.FinalPath, outcome.Count);
-    ShowInfo(CollectionMessage(outcome.FinalPath, outcome.Count));
+    ShowRunInfo(CollectionMessage(outcome.FinalPath, outcome.Count));
 }
 
 }  // namespace albumforge

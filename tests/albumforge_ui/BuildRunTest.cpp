@@ -20,6 +20,8 @@
 #include "albumforge/CurrentCollection.h"
 #include "albumforge/MetafileHelper.h"
 #include "support/PictureFixtures.h"
+#include "platform/Bitmap.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -705,3 +707,150 @@ TEST_F(BuildRun, AMisnamedGifIsAnEmptyPageCountedLikeAnyOther)
 }
 
 }  // namespace
+
+// ---- Nothing lost ----
+
+// Closing the window during a run is Cancel: the run stops at its next cancel point, the older
+// collection stays as it was, nothing is left, nothing is said, and the window closes.
+TEST_F(BuildRun, ClosingTheWindowDuringARunIsCancel)
+{
+    const std::string older = albumtest::CollectionBytes({{"old", 4, 1}});
+    const struct {
+        const char* what;
+        bool fb2;
+        int pointsUntilClosed;  // the close is taken at the cancel point after the one it came in
+    } cases[] = {{"list", false, 3}, {"fb2", true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& form = Open();
+        Messages.Shown.clear();
+        albumtest::WriteFile(Output("album.bi8"), older);
+        if (c.fb2) {
+            std::vector<std::pair<std::string, std::string>> binaries;
+            for (const char* id : {"a.png", "b.png", "c.png", "d.png"})
+                binaries.push_back({id, albumtest::PngBytes(3, 2, 255)});
+            ChooseBook(Fb2Book("album.fb2", binaries));
+        } else {
+            for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp", "e.bmp"})
+                form.AddFile(Picture(name, 3, 3));
+            form.edColName->setText("album");
+        }
+        int points = 0;
+        form.OnCancelPoint = [&] {
+            if (++points == 2)
+                QMetaObject::invokeMethod(&form, "close", Qt::QueuedConnection);
+        };
+        Go();
+        EXPECT_EQ(points, c.pointsUntilClosed);
+        EXPECT_TRUE(form.Cancelled());
+        EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+        EXPECT_FALSE(Exists(Output("album.bi~")));
+        EXPECT_TRUE(Messages.Shown.empty());
+        EXPECT_TRUE(form.Idle());
+        EXPECT_FALSE(form.isVisible());
+    }
+}
+
+TEST_F(BuildRun, ClosingAnIdleWindowClosesIt)
+{
+    auto& form = Open();
+    form.AddFile(Picture("a.bmp", 3, 3));
+    form.edColName->setText("album");
+    Go();
+    ASSERT_EQ(Messages.Shown.size(), 1u);
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+}
+
+// Another process builds a collection of the name: a run of this window is refused at once, in
+// every kind of run, and the other's file, the older collection and the folder stay as they are.
+TEST_F(BuildRun, ARunOfANameAnotherProcessIsBuildingIsRefusedAtOnce)
+{
+    const std::string older = albumtest::CollectionBytes({{"old", 4, 1}});
+    albumtest::WriteFile(Output("album.bi8"), older);
+    const std::string temp = Output("album.bi~");
+    testsupport::ChildProcess other([&](testsupport::ChildProcess::Side& side) {
+        albumforge::CollectionWriter writer;
+        writer.WriteCollectionHeader(temp, 1, 1);
+        side.Tell("held");
+        side.WaitForGo();
+        platform::Bitmap page(4, 1);
+        writer.AppendImage(page, "other");
+        writer.FinishCollection(true);
+        return 0;
+    });
+    ASSERT_EQ(other.Heard(), "held");
+    const std::string othersFile = ReadFile(temp);
+
+    const struct {
+        const char* what;
+        bool fb2;
+        bool extraction;
+    } cases[] = {{"list", false, false}, {"fb2", true, false}, {"extraction", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& form = Open();
+        Messages.Shown.clear();
+        if (c.fb2) {
+            ChooseBook(Fb2Book("album.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}}));
+            if (c.extraction)
+                QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+        } else {
+            form.AddFile(Picture("a.bmp", 3, 3));
+            form.edColName->setText("album");
+        }
+        int points = 0;
+        form.OnCancelPoint = [&] { ++points; };
+        Go();
+        EXPECT_EQ(points, 0);
+        ASSERT_EQ(Messages.Shown.size(), 1u);
+        EXPECT_EQ(Messages.Shown[0].Text,
+                  "Не удалось создать файл \"" + temp + "\": коллекцию с этим именем уже создаёт другое окно программы");
+        EXPECT_EQ(ReadFile(temp), othersFile);
+        EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+        EXPECT_FALSE(Exists(Output("album")));
+        EXPECT_TRUE(form.Idle());
+    }
+    other.Go();
+    EXPECT_EQ(other.Wait(), 0);
+    EXPECT_EQ(ReadFile(Output("album.bi8")), albumtest::CollectionBytes({{"other", 4, 1}}));
+}
+
+// A pasted zero byte stays in the name box; a run with it would have worked on the file the name
+// before it names (here the program's metafile helper). Refused in every kind of run.
+TEST_F(BuildRun, ANameWithAZeroByteIsRefusedAndNothingIsTouched)
+{
+    albumtest::WriteFile(Output("AlbumforgeMetafile"), "the helper");
+    const QString name = QString("AlbumforgeMetafile") + QChar(0) + "y";
+    const struct {
+        const char* what;
+        bool fb2;
+        bool extraction;
+    } cases[] = {{"list", false, false}, {"fb2", true, false}, {"extraction", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& form = Open();
+        Messages.Shown.clear();
+        if (c.fb2) {
+            ChooseBook(Fb2Book("album.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}}));
+            if (c.extraction)
+                QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+        } else {
+            form.AddFile(Picture("a.bmp", 3, 3));
+        }
+        form.edColName->setFocus();
+        form.edColName->clear();
+        form.edColName->insert(name);  // as a paste puts it in
+        ASSERT_EQ(form.edColName->text(), name);
+        Go();
+        ASSERT_EQ(Messages.Shown.size(), 1u);
+        EXPECT_EQ(Messages.Shown[0].Text,
+                  "Имя коллекции \"AlbumforgeMetafile?y\" не годится: в нём управляющий символ с кодом 0");
+        EXPECT_EQ(ReadFile(Output("AlbumforgeMetafile")), "the helper");
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"AlbumforgeMetafile"});
+        EXPECT_TRUE(form.Idle());
+    }
+}
