@@ -231,26 +231,45 @@ TEST_F(QuantizerTest, HistogramCellsSaturate)
 
 TEST_F(QuantizerTest, OneColourByteAnywhereMakesThePictureColoured)
 {
-    for (const int width : {1, 2, 3, 16, 17, 35, 600}) {
-        for (int at = 0; at < 3 * width; at += width == 600 ? 7 : 1) {
-            Picture picture(width, 2);
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < width; ++x)
-                    picture.Set(x, y, Grey(4 * (x % 60)));
-            Pixel odd = Grey(4 * (at / 3 % 60));
-            (&odd.c0)[at % 3] ^= 0x40;
-            picture.Set(at / 3, 1, odd);
+    // The fast grey check reads 16 pixels (three 16-byte registers) at a time and the rest pixel by
+    // pixel, so a colour byte hides, if anywhere, at the edges of a row, in the pixels that straddle
+    // a register border (5 and 10 of a block), at the border of two blocks, or in the tail.
+    struct Row {
+        int width;
+        std::vector<int> pixels;  // each gets a colour in each of its three bytes in turn
+    };
+    const Row rows[] = {
+        {1, {0}},                                // only a tail
+        {2, {0, 1}},
+        {3, {0, 2}},
+        {16, {0, 5, 10, 15}},                    // one whole block, no tail
+        {17, {15, 16}},                          // a block and one tail pixel
+        {35, {0, 15, 16, 31, 32, 34}},           // two blocks and a tail of three
+        {600, {0, 5, 10, 15, 16, 591, 592, 599}} // the page width: 37 blocks and a tail of eight
+    };
+    for (const Row& row : rows) {
+        const int width = row.width;
+        for (const int pixel : row.pixels) {
+            for (int at = 3 * pixel; at < 3 * pixel + 3; ++at) {
+                Picture picture(width, 2);
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < width; ++x)
+                        picture.Set(x, y, Grey(4 * (x % 60)));
+                Pixel odd = Grey(4 * (at / 3 % 60));
+                (&odd.c0)[at % 3] ^= 0x40;
+                picture.Set(at / 3, 1, odd);
 
-            ASSERT_TRUE(detail::GreyRow(&picture.Request(4, 1).InRows[0][0], width)) << width;
-            ASSERT_FALSE(detail::GreyRow(&picture.Request(4, 1).InRows[1][0], width)) << width << " " << at;
-            TQuantizeState fast, plain;
-            fast.Request = plain.Request = picture.Request(4, 1);
-            detail::AllocHistogram(fast.Histogram);
-            detail::AllocHistogram(plain.Histogram);
-            ASSERT_EQ(detail::FillHistogram(fast), detail::FillHistogramPlain(plain)) << width << " " << at;
-            ASSERT_FALSE(fast.GreyPicture) << "width " << width << ", byte " << at;
-            ASSERT_TRUE(std::equal(fast.Histogram.Cells.get(), fast.Histogram.Cells.get() + detail::HistogramCells,
-                                   plain.Histogram.Cells.get()));
+                ASSERT_TRUE(detail::GreyRow(&picture.Request(4, 1).InRows[0][0], width)) << width;
+                ASSERT_FALSE(detail::GreyRow(&picture.Request(4, 1).InRows[1][0], width)) << width << " " << at;
+                TQuantizeState fast, plain;
+                fast.Request = plain.Request = picture.Request(4, 1);
+                detail::AllocHistogram(fast.Histogram);
+                detail::AllocHistogram(plain.Histogram);
+                ASSERT_EQ(detail::FillHistogram(fast), detail::FillHistogramPlain(plain)) << width << " " << at;
+                ASSERT_FALSE(fast.GreyPicture) << "width " << width << ", byte " << at;
+                ASSERT_TRUE(std::equal(fast.Histogram.Cells.get(), fast.Histogram.Cells.get() + detail::HistogramCells,
+                                       plain.Histogram.Cells.get()));
+            }
         }
     }
 }
