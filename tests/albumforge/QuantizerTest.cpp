@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "support/ReferenceQuantizer.h"
 
 namespace albumforge {
 namespace {
@@ -560,6 +561,42 @@ TEST_F(QuantizerTest, FastFormsMatchThePlainForms)
             ASSERT_EQ(fastOut, picture.Out()) << "trial " << trial << ", " << width << " x " << height
                                               << ", grey " << grey << ", dither " << dither;
         }
+    }
+}
+
+// The whole run against the plain form written from the behaviour, on colour and grey pictures,
+// with and without dithering, for few colours (box centres, weights 1, 1, 1) and many (means,
+// weights 1, 3, 2).
+TEST_F(QuantizerTest, QuantizeRowsMatchesTheReference)
+{
+    std::mt19937 random(2024);
+    for (int trial = 0; trial < 48; ++trial) {
+        const int colors = std::array{256, 64, 32, 16, 4, 2}[std::size_t(trial % 6)];
+        const int dither = trial / 6 % 2;
+        const bool grey = trial / 12 % 2 == 1;
+        const int width = 1 + int(random() % 60), height = 1 + int(random() % 20);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << width << " x " << height << ", " << colors
+                                        << " colours, dither " << dither << (grey ? ", grey" : ""));
+        Picture picture(width, height);
+        const int base = int(random() % 256), spread = 1 + int(random() % 256);
+        const auto value = [&] { return std::uint8_t(std::clamp(base + int(random() % spread) - spread / 2, 0, 255)); };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.Set(x, y, grey ? Grey(value()) : Pixel{value(), value(), value()});
+        if (colors >= 32) {  // below 32 both turn their weights to 1, 1, 1 themselves
+            SetWeights(1, 3, 2);
+            reference::quantizer::Weights() = {1, 3, 2};
+        }
+
+        TQuantizeRequest fast = picture.Request(colors, dither);
+        QuantizeRows(fast);
+        const std::vector<std::uint8_t> fastOut = picture.Out();
+        const std::array<std::uint8_t, 768> fastPalette = picture.palette;
+        TQuantizeRequest plain = picture.Request(colors, dither);
+        reference::QuantizeRows(plain);
+        ASSERT_EQ(fast.UsedColors, plain.UsedColors);
+        ASSERT_EQ(fastPalette, picture.palette);
+        ASSERT_EQ(fastOut, picture.Out());
     }
 }
 
