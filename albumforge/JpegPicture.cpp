@@ -210,7 +210,11 @@ void SkipInput(j_decompress_ptr cinfo, long count)
     src->bytes_in_buffer -= left;
 }
 
-// Step 1: the header, and the output format the bitmap will take.
+// libjpeg reports a fault by the longjmp of ErrorExit, so each call that can fault runs in a small
+// function of its own that sets the jump: the frame that setjmp marks is live for the whole call,
+// and it holds nothing whose destructor a longjmp would skip.
+
+// The header, and the output format the bitmap will take.
 bool ReadHeader(Decoder* d)
 {
     if (setjmp(d->jump))
@@ -253,7 +257,7 @@ void CmykRowToBgr(const JSAMPLE* cmyk, std::uint8_t* bgr, JDIMENSION width, bool
     }
 }
 
-// Step 2: the decoder's start; a progressive file is read whole here, before the bitmap exists.
+// The decoder's start; a progressive file is read whole here, before the bitmap exists.
 bool StartDecoding(Decoder* d)
 {
     if (setjmp(d->jump))
@@ -262,7 +266,7 @@ bool StartDecoding(Decoder* d)
     return true;
 }
 
-// Step 3: the pixels, straight into the bitmap's rows (through a row of CMYK for those files).
+// The pixels, straight into the bitmap's rows (through a row of CMYK for those files).
 bool ReadPixels(Decoder* d)
 {
     if (setjmp(d->jump))

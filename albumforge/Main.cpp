@@ -315,7 +315,7 @@ void TMainForm::ConnectEvents()
 
 void TMainForm::FormCreate()
 {
-    // Step 1, the list as a target of dropped files: TFileListBox accepts drops from its creation.
+    // Nothing registers the list for dropped files here: TFileListBox accepts them from its construction.
     FileList.clear();
     if (!FirstArgument.empty() && IsPictureFile(FirstArgument))
         AddFile(QFileInfo(Q(FirstArgument)).absoluteFilePath().toStdString());

@@ -319,33 +319,151 @@ void TkwoPalmDbFile::WriteToFile() {
     written_ = true;
 }
 
-void TkwoPalmDbFile::ReadFromFile() {
-    // The type is checked before anything waits on the file: a FIFO would block the reader.
-    int openError = 0;
-    const int fd = platform::OpenRegularFile(FileName, openError);
-    if (fd < 0) RaiseUnreadable(FileName, platform::FileErrorText(openError).c_str());
-    std::FILE* file = fdopen(fd, "rb");
-    if (file == nullptr) {
-        close(fd);
-        RaiseUnreadable(FileName, std::strerror(errno));
+namespace {
+
+// A database file opened for reading: its size when it was opened, and reads that land whole.
+class PdbFileReader {
+public:
+    explicit PdbFileReader(const std::string& fileName) : fileName_(fileName) {
+        // The type is checked before anything waits on the file: a FIFO would block the reader.
+        int openError = 0;
+        const int fd = platform::OpenRegularFile(fileName, openError);
+        if (fd < 0) Fail(platform::FileErrorText(openError).c_str());
+        closer_.file = fdopen(fd, "rb");
+        if (closer_.file == nullptr) {
+            close(fd);
+            Fail(std::strerror(errno));
+        }
+        struct stat info {};
+        if (fstat(fileno(closer_.file), &info) != 0) Fail(std::strerror(errno));
+        size_ = static_cast<std::uint64_t>(info.st_size);
     }
-    FileCloser closer{file};
-    struct stat info {};
-    if (fstat(fileno(file), &info) != 0) RaiseUnreadable(FileName, std::strerror(errno));
-    const std::uint64_t fileSize = static_cast<std::uint64_t>(info.st_size);
+
+    std::uint64_t Size() const { return size_; }
 
     // Reads exactly size bytes at offset; a file that changed under the reader counts as truncated.
-    auto readAt = [&](std::uint64_t offset, std::uint8_t* into, std::uint64_t size) {
+    void ReadAt(std::uint64_t offset, std::uint8_t* into, std::uint64_t size) const {
         if (size == 0) return;
-        if (offset + size > fileSize || fseeko(file, static_cast<off_t>(offset), SEEK_SET) != 0 ||
-            std::fread(into, 1, static_cast<size_t>(size), file) != size)
-            RaiseUnreadable(FileName, "the file ends early");
-    };
+        if (offset + size > size_ || fseeko(closer_.file, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+            std::fread(into, 1, static_cast<size_t>(size), closer_.file) != size)
+            Fail("the file ends early");
+    }
 
-    if (fileSize < PdbHeaderSize) RaiseUnreadable(FileName, "the file is shorter than the PDB header");
+    [[noreturn]] void Fail(const char* reason) const { RaiseUnreadable(fileName_, reason); }
+
+private:
+    const std::string& fileName_;
+    FileCloser closer_{nullptr};
+    std::uint64_t size_ = 0;
+};
+
+TPdbHeader ReadHeader(const PdbFileReader& file) {
+    if (file.Size() < PdbHeaderSize) file.Fail("the file is shorter than the PDB header");
     std::uint8_t headBytes[PdbHeaderSize];
-    readAt(0, headBytes, PdbHeaderSize);
-    const TPdbHeader header = TPdbHeader::ReadFrom(headBytes);
+    file.ReadAt(0, headBytes, PdbHeaderSize);
+    return TPdbHeader::ReadFrom(headBytes);
+}
+
+std::uint64_t RecordListEnd(std::int32_t count) {
+    return PdbHeaderSize + static_cast<std::uint64_t>(count) * PdbRecordEntrySize;
+}
+
+std::vector<TPdbRecordListEntry> ReadRecordList(const PdbFileReader& file, std::int32_t n) {
+    // The two bytes behind the list are not used, so a file that lacks them is still taken.
+    if (RecordListEnd(n) > file.Size()) file.Fail("the record list runs past the end of the file");
+    std::vector<std::uint8_t> list(static_cast<size_t>(n) * PdbRecordEntrySize);
+    file.ReadAt(PdbHeaderSize, list.data(), list.size());
+    std::vector<TPdbRecordListEntry> entries;
+    entries.reserve(static_cast<size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        entries.push_back(TPdbRecordListEntry::ReadFrom(list.data() + static_cast<size_t>(i) * PdbRecordEntrySize));
+    return entries;
+}
+
+// Where the app info and sort info blocks lie; an offset of 0 is no block.
+struct PdbBlocks {
+    std::uint64_t AppInfoOffset = 0, AppInfoSize = 0;
+    std::uint64_t SortInfoOffset = 0, SortInfoSize = 0;
+};
+
+PdbBlocks LocateBlocks(const PdbFileReader& file, const TPdbHeader& header,
+                       const std::vector<TPdbRecordListEntry>& entries) {
+    const std::uint64_t fileSize = file.Size();
+    const std::uint64_t listEnd = RecordListEnd(static_cast<std::int32_t>(entries.size()));
+    // Every offset must point behind the record list and into the file, and they must not run back.
+    auto checkOffset = [&](std::uint64_t offset, const char* what) {
+        if (offset != 0 && (offset < listEnd || offset > fileSize)) file.Fail(what);
+    };
+    const std::uint64_t a = header.AppInfoOffset;
+    const std::uint64_t s = header.SortInfoOffset;
+    const std::uint64_t first = !entries.empty() ? entries[0].DataOffset : 0;
+    checkOffset(a, "the app info offset lies outside the file's data");
+    checkOffset(s, "the sort info offset lies outside the file's data");
+    for (const auto& entry : entries) checkOffset(entry.DataOffset, "a record's data offset lies outside the file's data");
+
+    // Only the first record's offset bounds the blocks, as the writer lays them out.
+    PdbBlocks blocks;
+    blocks.AppInfoOffset = a;
+    blocks.SortInfoOffset = s;
+    if (a != 0) {
+        const std::uint64_t end = s != 0 ? s : first != 0 ? first : fileSize;
+        if (end < a) file.Fail("the app info block ends before it starts");
+        blocks.AppInfoSize = end - a;
+    }
+    if (s != 0) {
+        const std::uint64_t end = first != 0 ? first : fileSize;
+        if (end < s) file.Fail("the sort info block ends before it starts");
+        blocks.SortInfoSize = end - s;
+    }
+    std::uint64_t previous = 0;
+    for (const auto& entry : entries) {
+        if (entry.DataOffset == 0) continue;
+        if (entry.DataOffset < previous) file.Fail("the records' data offsets run backwards");
+        previous = entry.DataOffset;
+    }
+    if (blocks.AppInfoSize > 0x7FFFFFFF || blocks.SortInfoSize > 0x7FFFFFFF) file.Fail("a block is larger than 2 GiB");
+    return blocks;
+}
+
+void ReadBlock(const PdbFileReader& file, std::uint64_t offset, std::uint64_t size, TkwoModifiedMemoryStream& block) {
+    block.SetSize(static_cast<std::int32_t>(size));
+    file.ReadAt(offset, block.Memory(), size);
+    block.SetPosition(0);
+}
+
+// Gives each record its list entry's fields and its data, which runs from its offset to the next
+// record's offset, the last one's to the end of the file.
+void ReadRecords(const PdbFileReader& file, const std::vector<TPdbRecordListEntry>& entries,
+                 std::vector<TkwoPdbRecord>& records) {
+    TkwoPdbRecord* pending = nullptr;
+    std::uint64_t pendingOffset = 0;
+    auto fill = [&](std::uint64_t end) {
+        if (pending == nullptr) return;
+        const std::uint64_t size = end - pendingOffset;
+        if (size > 0x7FFFFFFF) file.Fail("a record is larger than 2 GiB");
+        if (size > 0) {
+            pending->Data = std::make_unique<std::uint8_t[]>(static_cast<size_t>(size));
+            file.ReadAt(pendingOffset, pending->Data.get(), size);
+            pending->Size = static_cast<std::int32_t>(size);
+        }
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        TkwoPdbRecord& record = records[i];
+        record.Attributes = entries[i].Attributes;
+        record.UniqueID = entries[i].UniqueID;
+        if (entries[i].DataOffset == 0) continue;
+        fill(entries[i].DataOffset);
+        pending = &record;
+        pendingOffset = entries[i].DataOffset;
+    }
+    fill(file.Size());
+}
+
+}  // namespace
+
+void TkwoPalmDbFile::ReadFromFile() {
+    const PdbFileReader file(FileName);
+    const TPdbHeader header = ReadHeader(file);
     Name = header.Name;
     Attributes = header.Attributes;
     Version = header.Version;
@@ -359,79 +477,12 @@ void TkwoPalmDbFile::ReadFromFile() {
     if (header.NextRecordList != 0)
         throw EPDBError(Resource("The PDB read system cannot support PDB files that contain multiple linked record lists"));
 
-    // The two bytes behind the list are not used, so a file that lacks them is still taken.
-    const std::int32_t n = header.NumRecords;
-    const std::uint64_t listEnd = PdbHeaderSize + static_cast<std::uint64_t>(n) * PdbRecordEntrySize;
-    if (listEnd > fileSize) RaiseUnreadable(FileName, "the record list runs past the end of the file");
-    std::vector<std::uint8_t> list(static_cast<size_t>(n) * PdbRecordEntrySize);
-    readAt(PdbHeaderSize, list.data(), list.size());
-    std::vector<TPdbRecordListEntry> entries;
-    entries.reserve(static_cast<size_t>(n));
-    for (std::int32_t i = 0; i < n; ++i)
-        entries.push_back(TPdbRecordListEntry::ReadFrom(list.data() + static_cast<size_t>(i) * PdbRecordEntrySize));
-
-    // Every offset must point behind the record list and into the file, and they must not run back.
-    auto checkOffset = [&](std::uint64_t offset, const char* what) {
-        if (offset != 0 && (offset < listEnd || offset > fileSize)) RaiseUnreadable(FileName, what);
-    };
-    const std::uint64_t a = header.AppInfoOffset;
-    const std::uint64_t s = header.SortInfoOffset;
-    const std::uint64_t first = n > 0 ? entries[0].DataOffset : 0;
-    checkOffset(a, "the app info offset lies outside the file's data");
-    checkOffset(s, "the sort info offset lies outside the file's data");
-    for (const auto& entry : entries) checkOffset(entry.DataOffset, "a record's data offset lies outside the file's data");
-
-    // Only the first record's offset bounds the blocks, as the writer lays them out.
-    std::uint64_t appSize = 0, sortSize = 0;
-    if (a != 0) {
-        const std::uint64_t end = s != 0 ? s : first != 0 ? first : fileSize;
-        if (end < a) RaiseUnreadable(FileName, "the app info block ends before it starts");
-        appSize = end - a;
-    }
-    if (s != 0) {
-        const std::uint64_t end = first != 0 ? first : fileSize;
-        if (end < s) RaiseUnreadable(FileName, "the sort info block ends before it starts");
-        sortSize = end - s;
-    }
-    std::uint64_t previous = 0;
-    for (const auto& entry : entries) {
-        if (entry.DataOffset == 0) continue;
-        if (entry.DataOffset < previous) RaiseUnreadable(FileName, "the records' data offsets run backwards");
-        previous = entry.DataOffset;
-    }
-
-    if (appSize > 0x7FFFFFFF || sortSize > 0x7FFFFFFF) RaiseUnreadable(FileName, "a block is larger than 2 GiB");
-    SetRecordCount(n);
-    AppInfo.SetSize(static_cast<std::int32_t>(appSize));
-    readAt(a, AppInfo.Memory(), appSize);
-    AppInfo.SetPosition(0);
-    SortInfo.SetSize(static_cast<std::int32_t>(sortSize));
-    readAt(s, SortInfo.Memory(), sortSize);
-    SortInfo.SetPosition(0);
-
-    // Each record's data runs from its offset to the next record's offset, the last one's to the end.
-    TkwoPdbRecord* pending = nullptr;
-    std::uint64_t pendingOffset = 0;
-    auto fill = [&](std::uint64_t end) {
-        if (pending == nullptr) return;
-        const std::uint64_t size = end - pendingOffset;
-        if (size > 0x7FFFFFFF) RaiseUnreadable(FileName, "a record is larger than 2 GiB");
-        if (size > 0) {
-            pending->Data = std::make_unique<std::uint8_t[]>(static_cast<size_t>(size));
-            readAt(pendingOffset, pending->Data.get(), size);
-            pending->Size = static_cast<std::int32_t>(size);
-        }
-    };
-    for (std::int32_t i = 0; i < n; ++i) {
-        TkwoPdbRecord& record = Records[static_cast<size_t>(i)];
-        record.Attributes = entries[static_cast<size_t>(i)].Attributes;
-        record.UniqueID = entries[static_cast<size_t>(i)].UniqueID;
-        if (entries[static_cast<size_t>(i)].DataOffset == 0) continue;
-        fill(entries[static_cast<size_t>(i)].DataOffset);
-        pending = &record;
-        pendingOffset = entries[static_cast<size_t>(i)].DataOffset;
-    }
-    fill(fileSize);
+    const std::vector<TPdbRecordListEntry> entries = ReadRecordList(file, header.NumRecords);
+    const PdbBlocks blocks = LocateBlocks(file, header, entries);
+    SetRecordCount(header.NumRecords);
+    ReadBlock(file, blocks.AppInfoOffset, blocks.AppInfoSize, AppInfo);
+    ReadBlock(file, blocks.SortInfoOffset, blocks.SortInfoSize, SortInfo);
+    ReadRecords(file, entries, Records);
 }
 
 }  // namespace palm

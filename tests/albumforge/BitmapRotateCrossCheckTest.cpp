@@ -8,6 +8,7 @@
 
 #include "albumforge/BitmapRotate.h"
 #include "support/MessageRecorder.h"
+#include "support/ReferenceRotate.h"
 
 using albumforge::RotateBitmap;
 using albumforge::TStretchBitmap;
@@ -27,17 +28,10 @@ Bitmap RandomBitmap(int width, int height, std::mt19937& random)
     return b;
 }
 
-// The turn written out plainly: where each source pixel goes.
 Bitmap PlainTurn(const Bitmap& source, std::uint8_t code)
 {
-    const int w = source.Width(), h = source.Height();
-    Bitmap target(code == 1 ? w : h, code == 1 ? h : w, PixelFormat::Bits24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int tx = code == 0 ? h - 1 - y : code == 1 ? w - 1 - x : y;
-            const int ty = code == 0 ? x : code == 1 ? h - 1 - y : w - 1 - x;
-            std::memcpy(target.ScanLine(ty) + 3 * tx, source.ScanLine(y) + 3 * x, 3);
-        }
+    Bitmap target(source);
+    reference::RotateBitmap(target, code);
     return target;
 }
 

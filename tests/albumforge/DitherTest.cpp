@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "albumforge/Quantizer.h"
+#include "support/ReferenceMakeGray.h"
+#include "support/ReferenceQuantizer.h"
 
 namespace albumforge {
 namespace {
@@ -134,7 +136,7 @@ TEST_F(DitherTest, MakeGrayFastFormMatchesThePlainForm)
                 picture.ScanLine(y)[i] = std::uint8_t(random());
         Bitmap plain(picture);
         MakeGray(picture);
-        detail::MakeGrayPlain(plain);
+        reference::MakeGray(plain);
         for (int y = 0; y < 3; ++y)
             ASSERT_TRUE(std::equal(picture.ScanLine(y), picture.ScanLine(y) + picture.RowBytes(), plain.ScanLine(y)))
                 << "width " << width << " row " << y;
@@ -442,11 +444,11 @@ TEST_F(DitherTest, GradientUsesFourRanks)
     EXPECT_NEAR(mean / double(levels.size()), 127.5, 6.0);
 }
 
-// The steps as they stand in order: grey, the plain quantiser, 8 bits, the ranked palette,
-// the indices copied in.
+// The steps as they stand in order: grey, the quantiser's reference form, 8 bits, the ranked
+// palette, the indices copied in.
 Bitmap DitherPlainly(Bitmap bitmap)
 {
-    detail::MakeGrayPlain(bitmap);
+    reference::MakeGray(bitmap);
     const int width = bitmap.Width(), height = bitmap.Height();
     std::vector<const std::uint8_t*> inRows;
     std::vector<std::vector<std::uint8_t>> out(static_cast<std::size_t>(height),
@@ -465,7 +467,7 @@ Bitmap DitherPlainly(Bitmap bitmap)
     request.Palette = palette.data();
     request.Colors = 4;
     request.Dither = 1;
-    detail::QuantizeRowsPlain(request);
+    reference::QuantizeRows(request);
     bitmap.SetPixelFormat(PixelFormat::Bits8);
     SetRankedGrayPalette(palette.data(), bitmap);
     for (int y = 0; y < height; ++y)

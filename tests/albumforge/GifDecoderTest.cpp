@@ -9,8 +9,8 @@
 
 #include "albumforge/GIF24.h"
 #include "albumforge/GIFImg.h"
-#include "albumforge/GifWriter.h"
 #include "platform/Exception.h"
+#include "support/GifWriter.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "albumforge/GIF24.h"
 #include "albumforge/GIFImg.h"
-#include "albumforge/GifWriter.h"
 #include "platform/Files.h"
+#include "support/GifWriter.h"
 
 namespace {
 

@@ -5,17 +5,16 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "albumforge/GIFImg.h"
-#include "albumforge/GifWriter.h"
 #include "albumforge/PictureLoading.h"
 #include "platform/Exception.h"
 #include "platform/PictureFormats.h"
+#include "support/GifWriter.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -29,31 +28,13 @@ using giftest::TestColors;
 using platform::PixelFormat;
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        path_ = fs::temp_directory_path() /
-                ("gif-test-" + std::to_string(::getpid()) + "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::remove_all(path_, error);
-    }
-    std::string Write(const std::string& name, const Bytes& bytes) const
-    {
-        const fs::path file = path_ / name;
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        return file.string();
-    }
-    fs::path Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+// Writes bytes as the file name in folder and gives its path.
+std::string WriteGif(const testsupport::ScratchFolder& folder, const std::string& name, const Bytes& bytes)
+{
+    const std::string path = folder / name;
+    testsupport::WriteWholeFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
 
 // 8 x 2 in four colours.
 Bytes SmallGif()
@@ -111,9 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GifImage, LoadFromFileReadsTheFile)
 {
-    TempFolder folder;
+    const testsupport::ScratchFolder folder("gif-test");
     TGifBitmap bitmap;
-    bitmap.LoadFromFile(folder.Write("small.gif", SmallGif()));
+    bitmap.LoadFromFile(WriteGif(folder, "small.gif", SmallGif()));
     ASSERT_EQ(bitmap.Width(), 8);
     ASSERT_EQ(bitmap.Height(), 2);
     EXPECT_EQ(bitmap.Format(), PixelFormat::Bits4);
@@ -125,9 +106,9 @@ TEST(GifImage, LoadFromFileReadsTheFile)
 
 TEST(GifImage, AFileThatIsNoRegularFileIsAFileError)
 {
-    TempFolder folder;
-    fs::create_directory(folder.Path() / "folder.gif");
-    for (const fs::path& path : {folder.Path() / "missing.gif", folder.Path() / "folder.gif"}) {
+    const testsupport::ScratchFolder folder("gif-test");
+    fs::create_directory(folder / "folder.gif");
+    for (const fs::path& path : {fs::path(folder / "missing.gif"), fs::path(folder / "folder.gif")}) {
         TGifBitmap bitmap = Preloaded();
         EXPECT_THROW(bitmap.LoadFromFile(path.string()), platform::EFileError) << path;
         ExpectPreloaded(bitmap);
@@ -142,9 +123,9 @@ TEST(GifImage, RegisteredAsGifAndLoadsThroughTheRegistry)
     EXPECT_EQ(format->Extension, "gif");
     EXPECT_EQ(format->Description, "GIF Image File");
 
-    TempFolder folder;
+    const testsupport::ScratchFolder folder("gif-test");
     platform::Bitmap target(5, 5);
-    format->Load(target, folder.Write("cat.gif", SmallGif()));
+    format->Load(target, WriteGif(folder, "cat.gif", SmallGif()));
     TGifBitmap direct;
     const Bytes bytes = SmallGif();
     direct.LoadFromStream(bytes.data(), bytes.size());
@@ -160,9 +141,9 @@ TEST(GifImage, RegisteredAsGifAndLoadsThroughTheRegistry)
 TEST(GifImage, APngNamedGifGivesAnEmptyPictureThroughTheRegistry)
 {
     albumforge::InitGifFormat();
-    TempFolder folder;
+    const testsupport::ScratchFolder folder("gif-test");
     const std::string path =
-        folder.Write("photo.gif", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+        WriteGif(folder, "photo.gif", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
     platform::Bitmap target(3, 2);
     target.SetPixel(1, 1, platform::RgbColor(200, 0, 0));
     EXPECT_NO_THROW(platform::FindPictureFormat(path)->Load(target, path));
@@ -174,7 +155,7 @@ TEST(GifImage, APngNamedGifGivesAnEmptyPictureThroughTheRegistry)
 // cannot be held still is one.
 TEST(GifImage, LoadPictureFileGivesAnEmptyPageForAGifNamedFileThatIsNoGif)
 {
-    TempFolder folder;
+    const testsupport::ScratchFolder folder("gif-test");
     const struct {
         const char* name;
         Bytes bytes;
@@ -187,13 +168,13 @@ TEST(GifImage, LoadPictureFileGivesAnEmptyPageForAGifNamedFileThatIsNoGif)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         platform::Bitmap page;
-        EXPECT_NO_THROW(albumforge::LoadPictureFile(page, folder.Write(c.name, c.bytes)));
+        EXPECT_NO_THROW(albumforge::LoadPictureFile(page, WriteGif(folder, c.name, c.bytes)));
         EXPECT_EQ(page.Width(), 0);
         EXPECT_EQ(page.Height(), 0);
     }
 
     platform::Bitmap page;
-    albumforge::LoadPictureFile(page, folder.Write("small.gif", SmallGif()));
+    albumforge::LoadPictureFile(page, WriteGif(folder, "small.gif", SmallGif()));
     EXPECT_EQ(page.Width(), 8);
     EXPECT_EQ(page.Height(), 2);
 
@@ -206,7 +187,7 @@ TEST(GifImage, LoadPictureFileGivesAnEmptyPageForAGifNamedFileThatIsNoGif)
         image.indices = {0};
         gif.Image(image);
         platform::Bitmap huge;
-        EXPECT_THROW(albumforge::LoadPictureFile(huge, folder.Write("huge.gif", gif.bytes)), platform::EInvalidGraphic);
+        EXPECT_THROW(albumforge::LoadPictureFile(huge, WriteGif(folder, "huge.gif", gif.bytes)), platform::EInvalidGraphic);
     }
 }
 
@@ -329,8 +310,7 @@ TEST(GifImage, FuzzSeedsLoadAsBuilt)
         EXPECT_EQ(bitmap.Width(), seed.width) << seed.name;
         EXPECT_EQ(bitmap.Height(), seed.height) << seed.name;
         if (folder != nullptr && *folder != 0)
-            std::ofstream(fs::path(folder) / seed.name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(seed.bytes.data()), std::streamsize(seed.bytes.size()));
+            testsupport::WriteWholeFile((fs::path(folder) / seed.name).string(), std::string(seed.bytes.begin(), seed.bytes.end()));
     }
 }
 

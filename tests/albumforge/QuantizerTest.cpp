@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Exception.h"
+#include "support/ReferenceQuantizer.h"
 
 namespace albumforge {
 namespace {
@@ -231,26 +232,45 @@ TEST_F(QuantizerTest, HistogramCellsSaturate)
 
 TEST_F(QuantizerTest, OneColourByteAnywhereMakesThePictureColoured)
 {
-    for (const int width : {1, 2, 3, 16, 17, 35, 600}) {
-        for (int at = 0; at < 3 * width; at += width == 600 ? 7 : 1) {
-            Picture picture(width, 2);
-            for (int y = 0; y < 2; ++y)
-                for (int x = 0; x < width; ++x)
-                    picture.Set(x, y, Grey(4 * (x % 60)));
-            Pixel odd = Grey(4 * (at / 3 % 60));
-            (&odd.c0)[at % 3] ^= 0x40;
-            picture.Set(at / 3, 1, odd);
+    // The fast grey check reads 16 pixels (three 16-byte registers) at a time and the rest pixel by
+    // pixel, so a colour byte hides, if anywhere, at the edges of a row, in the pixels that straddle
+    // a register border (5 and 10 of a block), at the border of two blocks, or in the tail.
+    struct Row {
+        int width;
+        std::vector<int> pixels;  // each gets a colour in each of its three bytes in turn
+    };
+    const Row rows[] = {
+        {1, {0}},                                // only a tail
+        {2, {0, 1}},
+        {3, {0, 2}},
+        {16, {0, 5, 10, 15}},                    // one whole block, no tail
+        {17, {15, 16}},                          // a block and one tail pixel
+        {35, {0, 15, 16, 31, 32, 34}},           // two blocks and a tail of three
+        {600, {0, 5, 10, 15, 16, 591, 592, 599}} // the page width: 37 blocks and a tail of eight
+    };
+    for (const Row& row : rows) {
+        const int width = row.width;
+        for (const int pixel : row.pixels) {
+            for (int at = 3 * pixel; at < 3 * pixel + 3; ++at) {
+                Picture picture(width, 2);
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < width; ++x)
+                        picture.Set(x, y, Grey(4 * (x % 60)));
+                Pixel odd = Grey(4 * (at / 3 % 60));
+                (&odd.c0)[at % 3] ^= 0x40;
+                picture.Set(at / 3, 1, odd);
 
-            ASSERT_TRUE(detail::GreyRow(&picture.Request(4, 1).InRows[0][0], width)) << width;
-            ASSERT_FALSE(detail::GreyRow(&picture.Request(4, 1).InRows[1][0], width)) << width << " " << at;
-            TQuantizeState fast, plain;
-            fast.Request = plain.Request = picture.Request(4, 1);
-            detail::AllocHistogram(fast.Histogram);
-            detail::AllocHistogram(plain.Histogram);
-            ASSERT_EQ(detail::FillHistogram(fast), detail::FillHistogramPlain(plain)) << width << " " << at;
-            ASSERT_FALSE(fast.GreyPicture) << "width " << width << ", byte " << at;
-            ASSERT_TRUE(std::equal(fast.Histogram.Cells.get(), fast.Histogram.Cells.get() + detail::HistogramCells,
-                                   plain.Histogram.Cells.get()));
+                ASSERT_TRUE(detail::GreyRow(&picture.Request(4, 1).InRows[0][0], width)) << width;
+                ASSERT_FALSE(detail::GreyRow(&picture.Request(4, 1).InRows[1][0], width)) << width << " " << at;
+                TQuantizeState fast, plain;
+                fast.Request = plain.Request = picture.Request(4, 1);
+                detail::AllocHistogram(fast.Histogram);
+                detail::AllocHistogram(plain.Histogram);
+                ASSERT_EQ(detail::FillHistogram(fast), detail::FillHistogramPlain(plain)) << width << " " << at;
+                ASSERT_FALSE(fast.GreyPicture) << "width " << width << ", byte " << at;
+                ASSERT_TRUE(std::equal(fast.Histogram.Cells.get(), fast.Histogram.Cells.get() + detail::HistogramCells,
+                                       plain.Histogram.Cells.get()));
+            }
         }
     }
 }
@@ -541,6 +561,42 @@ TEST_F(QuantizerTest, FastFormsMatchThePlainForms)
             ASSERT_EQ(fastOut, picture.Out()) << "trial " << trial << ", " << width << " x " << height
                                               << ", grey " << grey << ", dither " << dither;
         }
+    }
+}
+
+// The whole run against the plain form written from the behaviour, on colour and grey pictures,
+// with and without dithering, for few colours (box centres, weights 1, 1, 1) and many (means,
+// weights 1, 3, 2).
+TEST_F(QuantizerTest, QuantizeRowsMatchesTheReference)
+{
+    std::mt19937 random(2024);
+    for (int trial = 0; trial < 48; ++trial) {
+        const int colors = std::array{256, 64, 32, 16, 4, 2}[std::size_t(trial % 6)];
+        const int dither = trial / 6 % 2;
+        const bool grey = trial / 12 % 2 == 1;
+        const int width = 1 + int(random() % 60), height = 1 + int(random() % 20);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << width << " x " << height << ", " << colors
+                                        << " colours, dither " << dither << (grey ? ", grey" : ""));
+        Picture picture(width, height);
+        const int base = int(random() % 256), spread = 1 + int(random() % 256);
+        const auto value = [&] { return std::uint8_t(std::clamp(base + int(random() % spread) - spread / 2, 0, 255)); };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                picture.Set(x, y, grey ? Grey(value()) : Pixel{value(), value(), value()});
+        if (colors >= 32) {  // below 32 both turn their weights to 1, 1, 1 themselves
+            SetWeights(1, 3, 2);
+            reference::quantizer::Weights() = {1, 3, 2};
+        }
+
+        TQuantizeRequest fast = picture.Request(colors, dither);
+        QuantizeRows(fast);
+        const std::vector<std::uint8_t> fastOut = picture.Out();
+        const std::array<std::uint8_t, 768> fastPalette = picture.palette;
+        TQuantizeRequest plain = picture.Request(colors, dither);
+        reference::QuantizeRows(plain);
+        ASSERT_EQ(fast.UsedColors, plain.UsedColors);
+        ASSERT_EQ(fastPalette, picture.palette);
+        ASSERT_EQ(fastOut, picture.Out());
     }
 }
 

@@ -6,40 +6,18 @@
 #include <random>
 
 #include "albumforge/Fitting.h"
+#include "support/ReferenceResize.h"
 
 using platform::Bitmap;
 using platform::PixelFormat;
 
 namespace {
 
-std::int64_t MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return (a * b + c / 2) / c; }
-
-// The resampling step by step: positions, weights and MulDiv for every pixel, nothing shared.
+// The plain form, as the fast one is called: in place.
 Bitmap PlainResize(const Bitmap& source, int width, int height)
 {
-    Bitmap target(width, height, PixelFormat::Bits24);
-    const int sw = source.Width(), sh = source.Height();
-    const std::int64_t xstep = MulDiv(sw - 1, 65536, width);
-    const std::int64_t ystep = MulDiv(sh - 1, 65536, height);
-    std::int64_t yacc = 0;
-    for (int y = 0; y < height; ++y, yacc += ystep) {
-        const int sy = int(yacc >> 16);
-        const std::uint8_t* a = source.ScanLine(sy);
-        const std::uint8_t* b = sy < sh - 1 ? source.ScanLine(sy + 1) : a;
-        const std::uint32_t fy = std::uint32_t(yacc & 0xFFFF);
-        const std::uint32_t wT = 65536 - fy, wB = fy + 1;
-        std::int64_t xacc = 0;
-        for (int x = 0; x < width; ++x, xacc += xstep) {
-            const int sx = int(xacc >> 16);
-            const int rx = sx < sw - 1 ? sx + 1 : sx;
-            const std::uint32_t fx = std::uint32_t(xacc & 0xFFFF);
-            const std::uint32_t tr = std::uint32_t(MulDiv(fx, wT, 65536)), tl = wT - tr;
-            const std::uint32_t br = std::uint32_t(MulDiv(fx, wB, 65536)), bl = wB - br;
-            for (int c = 0; c < 3; ++c)
-                target.ScanLine(y)[3 * x + c] = std::uint8_t(
-                    (a[3 * sx + c] * tl + a[3 * rx + c] * tr + b[3 * sx + c] * bl + b[3 * rx + c] * br) >> 16);
-        }
-    }
+    Bitmap target(source);
+    reference::ResizeBitmap(target, width, height);
     return target;
 }
 

@@ -44,12 +44,6 @@ inline QApplication& Application()
     return *application;
 }
 
-using Message = testsupport::ShownMessage;
-using MessageLog = testsupport::MessageRecorder;
-// Shorter names the window tests use.
-inline std::string ReadFile(const std::string& path) { return testsupport::ReadWholeFile(path); }
-inline void WriteFile(const std::string& path, const std::string& bytes) { testsupport::WriteWholeFile(path, bytes); }
-
 inline bool Exists(const std::string& path) { return std::filesystem::exists(path); }
 
 // ---- Pictures ----
@@ -74,7 +68,7 @@ inline void WritePicture(const std::string& path, int w, int h, int grey = 255)
         return;
     }
     if (extension != ".png" && extension != ".jpg" && extension != ".jpeg") {
-        WriteFile(path, extension == ".gif" ? OnePixelGif() : std::string("not a picture"));
+        testsupport::WriteWholeFile(path, extension == ".gif" ? OnePixelGif() : std::string("not a picture"));
         return;
     }
     QImage image(w, h, QImage::Format_RGB32);
@@ -95,11 +89,6 @@ inline std::string PngBytes(int w, int h, int grey)
 
 // ---- Collection files, byte by byte ----
 
-inline void PutU16(std::string& out, std::size_t at, unsigned value) { testsupport::PutLe(out, at, value, 2); }
-inline void PutU32(std::string& out, std::size_t at, std::uint32_t value) { testsupport::PutLe(out, at, value, 4); }
-inline unsigned U16(const std::string& in, std::size_t at) { return testsupport::GetLe(in, at, 2); }
-inline std::uint32_t U32(const std::string& in, std::size_t at) { return testsupport::GetLe(in, at, 4); }
-
 using testsupport::CollectionBytes;
 using testsupport::ImageBlock;
 using testsupport::Page;
@@ -113,8 +102,8 @@ inline std::string StoredName(const std::string& file, int i)
 // Image block i as stored (header and data).
 inline std::string StoredBlock(const std::string& file, int i)
 {
-    const std::uint32_t offset = U32(file, 16 + 64 * std::size_t(i));
-    return file.substr(offset, 16 + U32(file, offset + 12));
+    const std::uint32_t offset = testsupport::GetLe(file, 16 + 64 * std::size_t(i), 4);
+    return file.substr(offset, 16 + testsupport::GetLe(file, offset + 12, 4));
 }
 
 // ---- Dialogs ----
@@ -235,7 +224,7 @@ protected:
     }
 
     std::string Root;
-    MessageLog Messages;
+    testsupport::MessageRecorder Messages;
     std::unique_ptr<albumforge::TMainForm> Form;
     std::unique_ptr<albumforge::TViewForm> View;
 

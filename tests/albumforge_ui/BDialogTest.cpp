@@ -37,7 +37,7 @@ TEST_F(Dialogs, CancellingEitherDialogReturnsFalseAndEmptiesTheResult)
 TEST_F(Dialogs, TheChosenFileIsReturnedAndOfferedAgainByTheNextDialog)
 {
     const std::string book = Folder("books") + "/a.fb2";
-    albumtest::WriteFile(book, "x");
+    testsupport::WriteWholeFile(book, "x");
     std::string file;
     albumtest::ChooseInDialog(book);
     ASSERT_TRUE(OpenFileDialog("Выберите fb2-файл...", "", Filter, file));

@@ -27,7 +27,7 @@ namespace {
 
 using albumtest::AlbumWorld;
 using albumtest::Exists;
-using albumtest::ReadFile;
+using testsupport::ReadWholeFile;
 using Texts = std::vector<std::string>;
 
 class BuildRun : public AlbumWorld {
@@ -63,7 +63,7 @@ protected:
         }
         book += "</FictionBook>" + lineBreak;
         const std::string path = Folder("books") + "/" + name;
-        albumtest::WriteFile(path, book);
+        testsupport::WriteWholeFile(path, book);
         return path;
     }
     void ChooseBook(const std::string& path)
@@ -76,7 +76,7 @@ protected:
     std::string JpegBytes(int w, int h)
     {
         const std::string path = Picture("tmp.jpg", w, h);
-        std::string bytes = ReadFile(path);
+        std::string bytes = ReadWholeFile(path);
         std::filesystem::remove(path);
         return bytes;
     }
@@ -87,7 +87,7 @@ TEST_F(BuildRun, AListOfPicturesOfSeveralKindsBecomesACollection)
     auto& form = Open();
     form.cbDither->setChecked(false);
     const std::string gif = Folder("pictures") + "/dot.gif";
-    albumtest::WriteFile(gif, albumtest::OnePixelGif());
+    testsupport::WriteWholeFile(gif, albumtest::OnePixelGif());
     for (const std::string& path : {Picture("white.bmp", 4, 1), Picture("grey.png", 5, 3, 170), Picture("photo.jpg", 8, 8, 0), gif})
         form.AddFile(path);
     form.edColName->setText("album");
@@ -97,10 +97,10 @@ TEST_F(BuildRun, AListOfPicturesOfSeveralKindsBecomesACollection)
     ASSERT_TRUE(Exists(final));
     EXPECT_FALSE(Exists(Output("album.bi~")));
     // An independent look at the bytes: format byte, count, the first block right after the directory.
-    const std::string bytes = ReadFile(final);
+    const std::string bytes = ReadWholeFile(final);
     EXPECT_EQ(bytes[0], 1);
-    EXPECT_EQ(albumtest::U16(bytes, 1), 4u);
-    EXPECT_EQ(albumtest::U32(bytes, 16), 16u + 64 * 4);
+    EXPECT_EQ(testsupport::GetLe(bytes, 1, 2), 4u);
+    EXPECT_EQ(testsupport::GetLe(bytes, 16, 4), 16u + 64 * 4);
     EXPECT_EQ(albumtest::StoredBlock(bytes, 0), std::string("\0\0\4\0\2\0\1\0\1\0\0\0\1\0\0\0\xFF", 17));
 
     albumforge::CollectionReader reader(final);
@@ -143,7 +143,7 @@ TEST_F(BuildRun, RenamedEntriesAreStoredUnderTheNameTheListShows)
     Go();
     albumforge::CollectionReader reader(Output("names.bi8"));
     EXPECT_EQ(reader.Name(0), "Первая страница");
-    EXPECT_EQ(albumtest::StoredName(ReadFile(Output("names.bi8")), 0), "\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0");
+    EXPECT_EQ(albumtest::StoredName(ReadWholeFile(Output("names.bi8")), 0), "\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0");
 }
 
 TEST_F(BuildRun, TheOrientationButtonsChooseTheTurn)
@@ -212,8 +212,8 @@ TEST_F(BuildRun, WhileBusyOnlyCancelAndTheProgressRowAreEnabled)
 TEST_F(BuildRun, CancelWhilePictureKIsInWorkWritesNothingAndKeepsTheOlderCollection)
 {
     auto& form = Open();
-    albumtest::WriteFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
-    const std::string older = ReadFile(Output("album.bi8"));
+    testsupport::WriteWholeFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadWholeFile(Output("album.bi8"));
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"})
         form.AddFile(Picture(name, 3, 3));
     form.edColName->setText("album");
@@ -221,7 +221,7 @@ TEST_F(BuildRun, CancelWhilePictureKIsInWorkWritesNothingAndKeepsTheOlderCollect
     CancelDuring(2);
     Go();
     EXPECT_TRUE(form.Cancelled());
-    EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+    EXPECT_EQ(ReadWholeFile(Output("album.bi8")), older);
     EXPECT_FALSE(Exists(Output("album.bi~")));
     EXPECT_TRUE(Messages.Shown.empty());
     EXPECT_EQ(form.PB->value(), 2);  // picture 2 was finished, picture 3 never begun
@@ -285,11 +285,11 @@ TEST_F(BuildRun, CancelWithoutAnOlderCollectionCreatesNone)
 TEST_F(BuildRun, ACorruptPictureEndsTheRunIdleWithoutATemporaryFileBeforeTheErrorIsShown)
 {
     auto& form = Open();
-    albumtest::WriteFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
-    const std::string older = ReadFile(Output("album.bi8"));
+    testsupport::WriteWholeFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadWholeFile(Output("album.bi8"));
     form.AddFile(Picture("a.bmp", 3, 3));
     const std::string broken = Folder("pictures") + "/broken.png";
-    albumtest::WriteFile(broken, "\x89PNG\r\n\x1A\n but nothing after");
+    testsupport::WriteWholeFile(broken, "\x89PNG\r\n\x1A\n but nothing after");
     form.AddFile(broken);
     form.AddFile(Picture("c.bmp", 3, 3));
     form.edColName->setText("album");
@@ -306,7 +306,7 @@ TEST_F(BuildRun, ACorruptPictureEndsTheRunIdleWithoutATemporaryFileBeforeTheErro
     EXPECT_TRUE(idleWhenShown);
     EXPECT_FALSE(temporaryWhenShown);
     EXPECT_FALSE(Exists(Output("album.bi~")));
-    EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+    EXPECT_EQ(ReadWholeFile(Output("album.bi8")), older);
     EXPECT_TRUE(form.btnGO->isEnabled());
     EXPECT_EQ(form.size(), QSize(492, 331));
 }
@@ -328,8 +328,8 @@ TEST_F(BuildRun, AnOpenedCollectionReorderedAndRenamedKeepsItsPageBlocks)
     const std::vector<albumtest::Page> pages = {
         {"first", 4, 1, std::string("\x1B", 1)}, {"second", 5, 2, std::string("\x00\x40\xFF\xC0", 4)}, {"third", 0, 0, ""}};
     const std::string path = Output("book.bi8");
-    albumtest::WriteFile(path, albumtest::CollectionBytes(pages, 7));
-    const std::string original = ReadFile(path);
+    testsupport::WriteWholeFile(path, albumtest::CollectionBytes(pages, 7));
+    const std::string original = ReadWholeFile(path);
     albumtest::ChooseInDialog(path);
     QTest::mouseClick(form.btnCOpen, Qt::LeftButton);
     ASSERT_EQ(ListTexts(), (Texts{"first", "second", "third"}));
@@ -345,9 +345,9 @@ TEST_F(BuildRun, AnOpenedCollectionReorderedAndRenamedKeepsItsPageBlocks)
     Go();
 
     ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"book.bi8\".\rИзображений: 4"});
-    const std::string rebuilt = ReadFile(path);
+    const std::string rebuilt = ReadWholeFile(path);
     EXPECT_EQ(rebuilt[0], 7);  // the opened collection's format byte carries on
-    EXPECT_EQ(albumtest::U16(rebuilt, 1), 4u);
+    EXPECT_EQ(testsupport::GetLe(rebuilt, 1, 2), 4u);
     EXPECT_EQ(albumtest::StoredBlock(rebuilt, 0), albumtest::StoredBlock(original, 1));
     EXPECT_EQ(albumtest::StoredBlock(rebuilt, 1), albumtest::StoredBlock(original, 2));
     EXPECT_EQ(albumtest::StoredBlock(rebuilt, 2), albumtest::StoredBlock(original, 0));
@@ -361,7 +361,7 @@ TEST_F(BuildRun, AnOpenedCollectionReorderedAndRenamedKeepsItsPageBlocks)
 
     // Built again from the same list, over the collection it replaced: the same file.
     Go();
-    EXPECT_EQ(ReadFile(path), rebuilt);
+    EXPECT_EQ(ReadWholeFile(path), rebuilt);
 }
 
 TEST_F(BuildRun, AnOpenedCollectionWithADamagedPageIsNotRebuilt)
@@ -370,7 +370,7 @@ TEST_F(BuildRun, AnOpenedCollectionWithADamagedPageIsNotRebuilt)
     std::string bytes = albumtest::CollectionBytes({{"good", 4, 1}, {"bad", 4, 4}});
     bytes.resize(bytes.size() - 2);  // the second block is cut short
     const std::string path = Output("cut.bi8");
-    albumtest::WriteFile(path, bytes);
+    testsupport::WriteWholeFile(path, bytes);
     albumtest::ChooseInDialog(path);
     QTest::mouseClick(form.btnCOpen, Qt::LeftButton);
     ASSERT_EQ(form.LB->count(), 2);
@@ -382,7 +382,7 @@ TEST_F(BuildRun, AnOpenedCollectionWithADamagedPageIsNotRebuilt)
     Go();
     ASSERT_EQ(Messages.Shown.size(), 1u);
     EXPECT_NE(Messages.Shown[0].Text.find("cut.bi8"), std::string::npos) << Messages.Shown[0].Text;
-    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(ReadWholeFile(path), bytes);
     EXPECT_FALSE(Exists(Output("cut.bi~")));
 }
 
@@ -431,12 +431,12 @@ TEST_F(BuildRun, TheClosingTagsCountThePagesAnnounced)
         SCOPED_TRACE(c.what);
         Messages.Shown.clear();
         const std::string path = Folder("books") + "/n.fb2";
-        albumtest::WriteFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
+        testsupport::WriteWholeFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
         ChooseBook(path);
         Go();
         ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
-        const std::string bytes = ReadFile(Output("n.bi8"));
-        EXPECT_EQ(albumtest::U16(bytes, 1), c.announced);
+        const std::string bytes = ReadWholeFile(Output("n.bi8"));
+        EXPECT_EQ(testsupport::GetLe(bytes, 1, 2), c.announced);
         albumforge::CollectionReader reader(Output("n.bi8"));
         EXPECT_EQ(reader.Name(0), "a");
         if (c.announced > 1) {  // the entry no illustration filled stays zero
@@ -463,7 +463,7 @@ TEST_F(BuildRun, TheBarCountsTheIllustrationsTheRunReaches)
         SCOPED_TRACE(c.what);
         Messages.Shown.clear();
         const std::string path = Folder("books") + "/n.fb2";
-        albumtest::WriteFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
+        testsupport::WriteWholeFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
         ChooseBook(path);
         std::vector<int> maxima;
         form.OnCancelPoint = [&] { maxima.push_back(form.PB->maximum()); };
@@ -488,8 +488,8 @@ TEST_F(BuildRun, ExtractionSavesTheIllustrationsAsDecodedAndCountsThem)
     QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
     Go();
     ASSERT_EQ(Messages.Texts(), Texts{"В каталог  \"tales\"  извлечено файлов: 2"});
-    EXPECT_EQ(ReadFile(Output("tales/a.png")), png);
-    EXPECT_EQ(ReadFile(Output("tales/b.jpg")), jpeg);
+    EXPECT_EQ(ReadWholeFile(Output("tales/a.png")), png);
+    EXPECT_EQ(ReadWholeFile(Output("tales/b.jpg")), jpeg);
     EXPECT_FALSE(Exists(Output("tales.bi~")));
     EXPECT_FALSE(Exists(Output("tales.bi8")));
     EXPECT_EQ(form.PB->value(), 2);
@@ -546,7 +546,7 @@ TEST_F(BuildRun, ABookWithoutBinaryOnlySaysSo)
 {
     auto& form = Open();
     const std::string path = Folder("books") + "/plain.fb2";
-    albumtest::WriteFile(path, "<FictionBook><body><p>no pictures</p></body></FictionBook>");
+    testsupport::WriteWholeFile(path, "<FictionBook><body><p>no pictures</p></body></FictionBook>");
     ChooseBook(path);
     bool busy = false;
     form.OnCancelPoint = [&] { busy = true; };
@@ -573,10 +573,10 @@ TEST_F(BuildRun, ARefusedRunLeavesWhatItDidNotCreate)
          [](const std::string& temp) { return std::filesystem::is_directory(temp); }},
         {"a complete collection kept by a failed rename, the final name a folder",
          [](const std::string& temp, const std::string& final) {
-             albumtest::WriteFile(temp, albumtest::CollectionBytes({{"kept", 4, 1}}));
+             testsupport::WriteWholeFile(temp, albumtest::CollectionBytes({{"kept", 4, 1}}));
              std::filesystem::create_directories(final + "/inside");
          },
-         [](const std::string& temp) { return ReadFile(temp) == albumtest::CollectionBytes({{"kept", 4, 1}}); }},
+         [](const std::string& temp) { return ReadWholeFile(temp) == albumtest::CollectionBytes({{"kept", 4, 1}}); }},
     };
     auto& form = Open();
     form.AddFile(Picture("a.bmp", 3, 3));
@@ -608,14 +608,14 @@ TEST_F(BuildRun, AFailedRenameKeepsTheCompleteTemporaryFileForTheNextRunToo)
     Go();
     ASSERT_EQ(Messages.Shown.size(), 1u);
     EXPECT_NE(Messages.Shown[0].Text.find("album.bi~"), std::string::npos) << Messages.Shown[0].Text;
-    const std::string kept = ReadFile(Output("album.bi~"));
+    const std::string kept = ReadWholeFile(Output("album.bi~"));
     ASSERT_EQ(albumforge::CollectionReader(Output("album.bi~")).EntryCount(), 2);
     EXPECT_TRUE(albumforge::ColFileName.empty());
     // A second run is refused by the folder and leaves the kept file as it is.
     Form->OnCancelPoint = nullptr;
     Go();
     EXPECT_EQ(Messages.Shown.size(), 2u);
-    EXPECT_EQ(ReadFile(Output("album.bi~")), kept);
+    EXPECT_EQ(ReadWholeFile(Output("album.bi~")), kept);
 }
 
 TEST_F(BuildRun, ANameThatIsNoFileNameIsRefusedBeforeAnythingIsWritten)
@@ -643,7 +643,7 @@ TEST_F(BuildRun, ALoadingErrorNamesThePicture)
     form.AddFile(Picture("a.bmp", 3, 3));
     const std::string cut = Folder("pictures") + "/cut.jpg";
     const std::string jpeg = JpegBytes(30, 30);
-    albumtest::WriteFile(cut, jpeg.substr(0, jpeg.size() / 2));
+    testsupport::WriteWholeFile(cut, jpeg.substr(0, jpeg.size() / 2));
     form.AddFile(cut);
     form.edColName->setText("album");
     Go();
@@ -669,8 +669,8 @@ TEST_F(BuildRun, CancelDuringTheLastPictureStillMakesTheCollection)
 TEST_F(BuildRun, CancelInAnFb2CollectionLeavesNoFileAndNoMessage)
 {
     auto& form = Open();
-    albumtest::WriteFile(Output("tales.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
-    const std::string older = ReadFile(Output("tales.bi8"));
+    testsupport::WriteWholeFile(Output("tales.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadWholeFile(Output("tales.bi8"));
     ChooseBook(Fb2Book("tales.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}, {"b.png", albumtest::PngBytes(2, 2, 0)}}));
     for (int point : {1, 2, 3}) {  // after an id is shown, after its content is decoded
         SCOPED_TRACE(point);
@@ -679,7 +679,7 @@ TEST_F(BuildRun, CancelInAnFb2CollectionLeavesNoFileAndNoMessage)
         Go();
         EXPECT_TRUE(form.Cancelled());
         EXPECT_TRUE(Messages.Shown.empty());
-        EXPECT_EQ(ReadFile(Output("tales.bi8")), older);
+        EXPECT_EQ(ReadWholeFile(Output("tales.bi8")), older);
         EXPECT_FALSE(Exists(Output("tales.bi~")));
         EXPECT_EQ(form.PB->value(), point / 2);
     }
@@ -690,10 +690,10 @@ TEST_F(BuildRun, AMisnamedGifIsAnEmptyPageCountedLikeAnyOther)
     auto& form = Open();
     form.AddFile(Picture("a.bmp", 3, 3));
     const std::string misnamed = Folder("pictures") + "/photo.gif";
-    albumtest::WriteFile(misnamed, albumtest::PngBytes(4, 4, 0));
+    testsupport::WriteWholeFile(misnamed, albumtest::PngBytes(4, 4, 0));
     form.AddFile(misnamed);
     const std::string empty = Folder("pictures") + "/empty.gif";
-    albumtest::WriteFile(empty, "");
+    testsupport::WriteWholeFile(empty, "");
     form.AddFile(empty);
     form.edColName->setText("album");
     Go();

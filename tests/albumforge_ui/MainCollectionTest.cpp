@@ -20,7 +20,7 @@ protected:
     std::string WriteCollection(const std::string& name, const std::vector<Page>& pages, std::uint8_t formatByte = 1)
     {
         const std::string path = Folder("collections") + "/" + name;
-        albumtest::WriteFile(path, albumtest::CollectionBytes(pages, formatByte));
+        testsupport::WriteWholeFile(path, albumtest::CollectionBytes(pages, formatByte));
         return path;
     }
     void OpenCollection(const std::string& path)
@@ -95,10 +95,10 @@ TEST_F(MainCollection, ADirectoryShorterThanTheCountListsWhatCanBeReadAndSaysHow
     auto& form = Open();
     // The header announces 5 pages; the file ends inside the third directory entry.
     std::string bytes = albumtest::CollectionBytes({{"a", 1, 1}, {"b", 1, 1}, {"c", 1, 1}});
-    albumtest::PutU16(bytes, 1, 5);
+    testsupport::PutLe(bytes, 1, 5, 2);
     bytes.resize(16 + 64 * 2 + 30);
     const std::string path = Folder("collections") + "/cut.bi8";
-    albumtest::WriteFile(path, bytes);
+    testsupport::WriteWholeFile(path, bytes);
     OpenCollection(path);
     EXPECT_EQ(ListTexts(), (Texts{"a", "b"}));
     EXPECT_EQ(form.windowTitle().toStdString(), "cut.bi8  (изображений: 5)");
@@ -115,7 +115,7 @@ TEST_F(MainCollection, AFileThatCannotBeReadIsReportedAndLeavesTheListEmpty)
         return p;
     }());
     const std::string path = Folder("collections") + "/short.bi8";
-    albumtest::WriteFile(path, "abc");  // shorter than the header
+    testsupport::WriteWholeFile(path, "abc");  // shorter than the header
     OpenCollection(path);
     ASSERT_EQ(Messages.Shown.size(), 1u);  // the application's error report
     EXPECT_EQ(form.LB->count(), 0);

@@ -304,7 +304,7 @@ TEST_F(MainList, AFolderWithoutPicturesAndACancelledBrowseChangeNothing)
     AddAll(Pictures("p", {"a.jpg"}));
     form.edColName->setText("keep");
     const std::string empty = Folder("empty");
-    albumtest::WriteFile(empty + "/x.txt", "x");
+    testsupport::WriteWholeFile(empty + "/x.txt", "x");
     albumtest::ChooseInDialog(empty);
     QTest::mouseClick(form.btnSelecDir, Qt::LeftButton);
     EXPECT_EQ(ListTexts(), Texts{"a"});
@@ -363,8 +363,8 @@ TEST_F(MainList, ThePreviewDrawsTheSelectedPictureThroughTheRegistry)
 {
     auto& form = Open();
     const auto paths = Pictures("p", {"wide.bmp", "notes.txt"});
-    albumtest::WriteFile(Folder("p") + "/dot.gif", albumtest::OnePixelGif());
-    albumtest::WriteFile(Folder("p") + "/broken.png", "not a png");
+    testsupport::WriteWholeFile(Folder("p") + "/dot.gif", albumtest::OnePixelGif());
+    testsupport::WriteWholeFile(Folder("p") + "/broken.png", "not a png");
     struct Case {
         std::string path;
         bool picture;
@@ -427,7 +427,7 @@ TEST_F(MainList, TheFb2DialogChoosesTheBookAndNamesTheCollectionAfterIt)
 {
     auto& form = Open();
     const std::string book = Folder("books") + "/Сказки.fb2";
-    albumtest::WriteFile(book, "<FictionBook/>");
+    testsupport::WriteWholeFile(book, "<FictionBook/>");
     QTest::mouseClick(form.rbFB2, Qt::LeftButton);
     albumtest::ChooseInDialog(book);
     QTest::mouseClick(form.btnSelectFile, Qt::LeftButton);
@@ -449,7 +449,7 @@ TEST_F(MainList, TheCollectionDialogOffersTheBookChosenLast)
 {
     auto& form = Open();
     const std::string book = Folder("books") + "/tale.fb2";
-    albumtest::WriteFile(book, "<FictionBook/>");
+    testsupport::WriteWholeFile(book, "<FictionBook/>");
     QTest::mouseClick(form.rbFB2, Qt::LeftButton);
     albumtest::ChooseInDialog(book);
     QTest::mouseClick(form.btnSelectFile, Qt::LeftButton);

@@ -33,7 +33,7 @@ void WriteRedBluePicture(const std::string& path)
         // 2 x 1 pixels: index 0 red, index 1 blue; LZW codes clear, 0, 1, end at 3 bits.
         const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
                                        0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
-        albumtest::WriteFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+        testsupport::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
         return;
     }
     QImage image(16, 8, QImage::Format_RGB32);
@@ -67,7 +67,7 @@ TEST_F(OpenPictureDialog, ThePreviewShowsRedAsRedAndBlueAsBlueInEveryFormat)
 TEST_F(OpenPictureDialog, WithoutAPictureThePreviewSaysSoInRussian)
 {
     auto& form = Open();
-    albumtest::WriteFile(Folder("p") + "/notes.txt", "text");
+    testsupport::WriteWholeFile(Folder("p") + "/notes.txt", "text");
     for (const std::string& path : {std::string(), Folder("p"), Folder("p") + "/notes.txt"}) {
         form.OD->ShowPreview(QString::fromStdString(path));
         EXPECT_EQ(form.OD->PreviewImage->text().toStdString(), "(нет)") << path;

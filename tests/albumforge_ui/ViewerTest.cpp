@@ -27,7 +27,7 @@ protected:
     albumforge::TViewForm& ShowBytes(const std::string& bytes, int count, int current)
     {
         const std::string path = Folder("c") + "/pages.bi8";
-        albumtest::WriteFile(path, bytes);
+        testsupport::WriteWholeFile(path, bytes);
         Reader = std::make_unique<albumforge::CollectionReader>(path);
         Open();
         albumforge::ColFileName = path;
@@ -175,9 +175,9 @@ TEST_F(Viewer, DamagedPagesAreLabelledSoAndShowNoPicture)
     };
     const std::vector<Case> cases = {
         {"block cut short", [](std::string& f) { f.resize(f.size() - 3); }},
-        {"offset past the end", [](std::string& f) { albumtest::PutU32(f, 16 + 64, 1u << 30); }},
-        {"data size below the rows", [](std::string& f) { albumtest::PutU32(f, albumtest::U32(f, 16 + 64) + 12, 1); }},
-        {"row bytes wider than the width", [](std::string& f) { albumtest::PutU16(f, albumtest::U32(f, 16 + 64) + 6, 9); }},
+        {"offset past the end", [](std::string& f) { testsupport::PutLe(f, 16 + 64, 1u << 30, 4); }},
+        {"data size below the rows", [](std::string& f) { testsupport::PutLe(f, testsupport::GetLe(f, 16 + 64, 4) + 12, 1, 4); }},
+        {"row bytes wider than the width", [](std::string& f) { testsupport::PutLe(f, testsupport::GetLe(f, 16 + 64, 4) + 6, 9, 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,7 +197,7 @@ TEST_F(Viewer, DamagedPagesAreLabelledSoAndShowNoPicture)
 TEST_F(Viewer, ACountLargerThanTheDirectoryGivesDamagedPagesBeyondIt)
 {
     std::string bytes = albumtest::CollectionBytes({{"one", 4, 1}});
-    albumtest::PutU16(bytes, 1, 3);
+    testsupport::PutLe(bytes, 1, 3, 2);
     auto& view = ShowBytes(bytes, 3, 1);
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(view.CurrentImage, 3);
@@ -252,7 +252,7 @@ TEST_F(Viewer, EscapeEndsTheModalShow)
 {
     const std::string bytes = albumtest::CollectionBytes({{"a", 4, 1}, {"b", 4, 1}});
     const std::string path = Folder("c") + "/e.bi8";
-    albumtest::WriteFile(path, bytes);
+    testsupport::WriteWholeFile(path, bytes);
     Reader = std::make_unique<albumforge::CollectionReader>(path);
     Open();
     View->ColStream = Reader.get();

@@ -39,7 +39,7 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     platform::SystemParametersInfoA(platform::SPI_SETFONTSMOOTHING, 0, nullptr, platform::SPIF_UPDATEINIFILE);
     const std::string previous = platform::GetCurrentDir();
     ASSERT_TRUE(platform::SetCurrentDir(root + "/work"));
-    MessageRecorder messages;
+    testsupport::MessageRecorder messages;
     platform::SetMessageSink(&messages);
 
     char program[] = "KWOX2";

@@ -199,7 +199,7 @@ TEST_F(KWOX2Save, TestModeWritesBothDiagnosticFiles)
     form.iSave->trigger();
     ASSERT_TRUE(std::filesystem::exists(SavedFile()));
     EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/~kerning.txt"));
-    const std::string abc = kwoxtest::ReadFile(WorkFolder() + "/~abc.txt");
+    const std::string abc = testsupport::ReadWholeFile(WorkFolder() + "/~abc.txt");
     int lines = 0;
     for (std::size_t at = abc.find("\r\n"); at != std::string::npos; at = abc.find("\r\n", at + 2))
         ++lines;
@@ -230,7 +230,7 @@ TEST_F(KWOX2Install, OneHotSyncUserGetsTheFileQueued)
     EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
     const std::string queued = ProgramFolder() + "/Alice/Install/" + form.DbName() + ".PDB";
     ASSERT_TRUE(std::filesystem::exists(queued));
-    EXPECT_EQ(kwoxtest::ReadFile(queued), kwoxtest::ReadFile(WorkFolder() + "/" + form.DbName() + ".PDB"));
+    EXPECT_EQ(testsupport::ReadWholeFile(queued), testsupport::ReadWholeFile(WorkFolder() + "/" + form.DbName() + ".PDB"));
 }
 
 // "Install" without a user to install for: the message, no conversion, no file.

@@ -35,11 +35,6 @@ inline QApplication& Application()
     return *application;
 }
 
-using MessageRecorder = testsupport::MessageRecorder;
-
-inline std::string ReadFile(const std::string& path) { return testsupport::ReadWholeFile(path); }
-inline void WriteFile(const std::string& path, const std::string& text) { testsupport::WriteWholeFile(path, text); }
-
 // Every pixel of a picture, for comparing two pictures.
 inline std::vector<platform::Color> Pixels(const platform::Bitmap& picture)
 {
@@ -97,7 +92,7 @@ protected:
         std::string list;
         for (const auto& user : users)
             list += user + "\n";
-        WriteFile(ProgramFolder() + "/users.txt", list);
+        testsupport::WriteWholeFile(ProgramFolder() + "/users.txt", list);
     }
 
     // Starts the modules once, then opens a window as the program would with that first argument.
@@ -130,7 +125,7 @@ protected:
     }
 
     std::string Root;
-    MessageRecorder Messages;
+    testsupport::MessageRecorder Messages;
     std::unique_ptr<fontconv::TFormKWOX> Form;
 
 private:

@@ -115,7 +115,7 @@ TEST(QtMessageSink, TheTextIsPlainAndALongNameWrapsInsideTheBox)
 
 TEST(QtMessageSink, GuardShowsAnEscapingExceptionAndGoesOn)
 {
-    kwoxtest::MessageRecorder recorder;
+    testsupport::MessageRecorder recorder;
     platform::SetMessageSink(&recorder);
     bool after = false;
     platform::Guard([] { throw platform::Exception("broken"); });

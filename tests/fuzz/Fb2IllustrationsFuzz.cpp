@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "PictureClaims.h"
@@ -17,6 +15,7 @@
 #include "albumforge/Fb2Book.h"
 #include "albumforge/PictureLoading.h"
 #include "platform/Exception.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -41,12 +40,6 @@ void Empty(const std::string& folder)
 {
     for (const auto& entry : fs::directory_iterator(folder))
         fs::remove_all(entry.path());
-}
-
-std::string ReadBack(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 bool LoadsByExtensionOnly(const std::string& id)
@@ -87,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         try {
             const std::string name = albumforge::SaveExtractedFile(folder, id, bytes);
-            if (name != albumforge::ExtractedFileName(id) || ReadBack(folder + name) != bytes)
+            if (name != albumforge::ExtractedFileName(id) || testsupport::ReadWholeFile(folder + name) != bytes)
                 __builtin_trap();
         } catch (const platform::EFileError&) {
         }

@@ -5,11 +5,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 using namespace platform;
 
@@ -53,21 +54,6 @@ void ExpectSamePicture(const Bitmap& a, const Bitmap& b)
             ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
 }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        path_ = std::filesystem::path(testing::TempDir()) /
-                ("bmpfile-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 }  // namespace
 
@@ -109,8 +95,8 @@ TEST(BmpFile, EmptyBitmapRoundTrips)
 
 TEST(BmpFile, SaveAndLoadFiles)
 {
-    TempFolder folder;
-    const std::string path = folder.File("picture.bmp");
+    const testsupport::ScratchFolder folder("bmpfile");
+    const std::string path = folder / "picture.bmp";
     const Bitmap original = Sample(5, 4, PixelFormat::Bits8);
     original.SaveToFile(path);
     Bitmap loaded(2, 2);
@@ -125,15 +111,15 @@ TEST(BmpFile, SaveAndLoadFiles)
 
 TEST(BmpFile, FileErrors)
 {
-    TempFolder folder;
-    EXPECT_THROW(LoadBmpFile(folder.File("missing.bmp")), EFileError);
-    std::filesystem::create_directory(folder.File("folder.bmp"));
-    EXPECT_THROW(LoadBmpFile(folder.File("folder.bmp")), EFileError);
-    EXPECT_THROW(SaveBmpFile(Bitmap(1, 1), folder.File("no-folder/picture.bmp")), EFileError);
+    const testsupport::ScratchFolder folder("bmpfile");
+    EXPECT_THROW(LoadBmpFile(folder / "missing.bmp"), EFileError);
+    std::filesystem::create_directory(folder / "folder.bmp");
+    EXPECT_THROW(LoadBmpFile(folder / "folder.bmp"), EFileError);
+    EXPECT_THROW(SaveBmpFile(Bitmap(1, 1), folder / "no-folder/picture.bmp"), EFileError);
 
     // A bad file leaves the bitmap as it was.
-    const std::string broken = folder.File("broken.bmp");
-    std::ofstream(broken, std::ios::binary) << "BM not really";
+    const std::string broken = folder / "broken.bmp";
+    testsupport::WriteWholeFile(broken, "BM not really");
     Bitmap kept = Sample(3, 3, PixelFormat::Bits24);
     const Bitmap before = kept;
     EXPECT_THROW(kept.LoadFromFile(broken), EInvalidGraphic);
@@ -142,10 +128,10 @@ TEST(BmpFile, FileErrors)
 
 TEST(BmpFile, OnlyRegularFilesAreReadOrReplaced)
 {
-    TempFolder folder;
-    const std::string fifo = folder.File("fifo.bmp");
+    const testsupport::ScratchFolder folder("bmpfile");
+    const std::string fifo = folder / "fifo.bmp";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string link = folder.File("full.bmp");
+    const std::string link = folder / "full.bmp";
     std::filesystem::create_symlink("/dev/full", link);
     // Opening a FIFO waits for the other end; the child's alarm ends a reader or writer that does.
     EXPECT_EXIT(
@@ -184,10 +170,10 @@ TEST(BmpFile, OnlyRegularFilesAreReadOrReplaced)
 
 TEST(BmpFile, SavingThroughALinkReplacesTheFileItNames)
 {
-    TempFolder folder;
-    const std::string real = folder.File("real.bmp");
-    const std::string link = folder.File("link.bmp");
-    std::ofstream(real, std::ios::binary) << "old";
+    const testsupport::ScratchFolder folder("bmpfile");
+    const std::string real = folder / "real.bmp";
+    const std::string link = folder / "link.bmp";
+    testsupport::WriteWholeFile(real, "old");
     std::filesystem::create_symlink("real.bmp", link);
     const Bitmap picture = Sample(3, 2, PixelFormat::Bits24);
     SaveBmpFile(picture, link);

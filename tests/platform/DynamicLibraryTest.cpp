@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "support/FifoWatch.h"
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ TEST_F(DynamicLibraryTest, ABareNameIsNeverTakenFromTheCurrentDirectory) {
 
 TEST_F(DynamicLibraryTest, FailuresGiveNoHandle) {
     std::filesystem::create_directory(folder_ + "/folder.dll");
-    FILE* text = fopen((folder_ + "/text.dll").c_str(), "w");
-    fputs("not a library", text);
-    fclose(text);
+    testsupport::WriteWholeFile(folder_ + "/text.dll", "not a library");
     for (const std::string& name : {folder_ + "/missing.dll", folder_ + "/text.dll", folder_ + "/folder.dll",
                                     std::string(), std::string("no-such-library.dll")})
         EXPECT_EQ(platform::LoadLibrary(name), nullptr) << name;

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <fstream>
 #include <iterator>
 #include <string>
 
@@ -14,6 +13,7 @@
 
 #include "platform/Exception.h"
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace fs = std::filesystem;
 using platform::IniFile;
@@ -30,11 +30,8 @@ protected:
     void TearDown() override {
         scratch_.reset();
     }
-    void Write(const std::string& bytes) const { std::ofstream(path, std::ios::binary) << bytes; }
-    std::string Read() const {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void Write(const std::string& bytes) const { testsupport::WriteWholeFile(path, bytes); }
+    std::string Read() const { return testsupport::ReadWholeFile(path); }
 
     std::unique_ptr<testsupport::ScratchFolder> scratch_;
     fs::path folder;
@@ -133,7 +130,7 @@ TEST_F(IniFileTest, WriteFailureRaisesAndLeavesNoFile) {
 
 TEST_F(IniFileTest, WriteKeepsTheFileThroughALinkAndItsPermissions) {
     const std::string real = (folder / "real.ini").string();
-    std::ofstream(real, std::ios::binary) << "[P]\r\nk=1\r\n";
+    testsupport::WriteWholeFile(real, "[P]\r\nk=1\r\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
     fs::create_symlink(real, path);
 

@@ -9,11 +9,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Registry.h"
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace {
 
@@ -31,14 +30,9 @@ protected:
     }
     void Write(const std::string& text) {
         std::filesystem::create_directories(folder_ + "/sub");
-        std::ofstream(file_, std::ios::binary) << text;
+        testsupport::WriteWholeFile(file_, text);
     }
-    std::string Read() const {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string Read() const { return testsupport::ReadWholeFile(file_); }
 
     std::unique_ptr<testsupport::ScratchFolder> scratch_;
     std::string folder_, file_;

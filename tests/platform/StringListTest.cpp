@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "platform/Exception.h"
+#include "support/WholeFile.h"
 
 using platform::StringList;
 
@@ -52,13 +52,11 @@ TEST(StringList, SaveToFileEndsEveryLineWithCrLf)
     list.Add("A(65) V(86) -2");
     list.Add("");
     list.SaveToFile(path);
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, "A(65) V(86) -2\r\n\r\n");
+    EXPECT_EQ(testsupport::ReadWholeFile(path), "A(65) V(86) -2\r\n\r\n");
 
     StringList().SaveToFile(path);
-    std::ifstream empty(path, std::ios::binary);
-    EXPECT_EQ(std::distance(std::istreambuf_iterator<char>(empty), std::istreambuf_iterator<char>()), 0);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(testsupport::ReadWholeFile(path), "");
     EXPECT_THROW(list.SaveToFile("/nonexistent-folder/x.txt"), platform::EFileError);
 }
 

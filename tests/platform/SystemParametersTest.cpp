@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 using namespace platform;
 
@@ -46,15 +45,9 @@ protected:
     void WriteFile(const std::string& content)
     {
         std::filesystem::create_directories(file_.parent_path());
-        std::ofstream(file_, std::ios::binary) << content;
+        testsupport::WriteWholeFile(file_.string(), content);
     }
-    std::string ReadFile() const
-    {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string ReadFile() const { return testsupport::ReadWholeFile(file_.string()); }
 
     static std::int32_t Smoothing()
     {

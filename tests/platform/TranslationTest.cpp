@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ScratchFolder.h"
+#include "support/WholeFile.h"
 
 namespace fs = std::filesystem;
 using platform::Translate;
@@ -48,7 +49,7 @@ public:
     void AddRawFile(const std::string& code, const std::string& domain, const std::string& bytes) const {
         const fs::path folder = root_ / code / "LC_MESSAGES";
         fs::create_directories(folder);
-        std::ofstream(folder / (domain + ".mo"), std::ios::binary) << bytes;
+        testsupport::WriteWholeFile((folder / (domain + ".mo")).string(), bytes);
     }
 
 private:
@@ -130,11 +131,7 @@ TEST_F(TranslationTest, ChangingTheFolderReloadsTheCurrentLanguage) {
 }
 
 TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
-    std::string valid;
-    {
-        std::ifstream in(folder.Root() / "de" / "LC_MESSAGES" / "default.mo", std::ios::binary);
-        valid.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    const std::string valid = testsupport::ReadWholeFile((folder.Root() / "de" / "LC_MESSAGES" / "default.mo").string());
     ASSERT_GT(valid.size(), 40u);
     auto patched = [&](size_t at, uint32_t value) {  // a little-endian word of the catalogue replaced
         std::string bytes = valid;
@@ -179,11 +176,7 @@ TEST_F(TranslationTest, ReadsBothByteOrdersAndIgnoresTheHashTable) {
     EXPECT_EQ(Translate("Save"), "Opslaan");
 
     // A hash table of size 2 would make a probing reader divide by zero.
-    std::string bytes;
-    {
-        std::ifstream in(folder.Root() / "de" / "LC_MESSAGES" / "default.mo", std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string bytes = testsupport::ReadWholeFile((folder.Root() / "de" / "LC_MESSAGES" / "default.mo").string());
     bytes[20] = 2;
     bytes[21] = bytes[22] = bytes[23] = 0;
     folder.AddRawFile("xx", "default", bytes);
