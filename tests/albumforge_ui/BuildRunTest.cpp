@@ -236,13 +236,13 @@ TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
 {
     auto& form = Open();
     const std::string helper = Folder("helper") + "/hanging";
-    albumtest::WriteFile(helper, "#!/bin/sh\nexec sleep 30\n");
+    testsupport::WriteWholeFile(helper, "#!/bin/sh\nexec sleep 30\n");
     std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
     albumforge::OverrideMetafileHelper(helper, std::chrono::seconds(20));
-    albumtest::WriteFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
-    const std::string older = ReadFile(Output("album.bi8"));
+    testsupport::WriteWholeFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
+    const std::string older = ReadWholeFile(Output("album.bi8"));
     const std::string emf = Folder("pictures") + "/slow.emf";
-    albumtest::WriteFile(emf, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0xFF));
+    testsupport::WriteWholeFile(emf, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0xFF));
     form.AddFile(Picture("a.bmp", 3, 3));
     form.AddFile(emf);
     form.AddFile(Picture("b.bmp", 3, 3));  // a cancel point follows the metafile
@@ -265,7 +265,7 @@ TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
                    int(std::chrono::duration_cast<std::chrono::milliseconds>(idle - pressed).count()));
     EXPECT_TRUE(form.Idle());
     EXPECT_TRUE(form.Cancelled());
-    EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+    EXPECT_EQ(ReadWholeFile(Output("album.bi8")), older);
     EXPECT_FALSE(Exists(Output("album.bi~")));
     EXPECT_TRUE(Messages.Shown.empty());
 }
@@ -507,7 +507,7 @@ TEST_F(BuildRun, ExtractionOfA1251BookNamesFilesInUtf8AndSaysWhichIdRepeats)
     Go();
     ASSERT_EQ(Messages.Texts(), Texts{"В каталог  \"tales\"  извлечено файлов: 2\rПовторяется идентификатор \"рис.png\": "
                                       "в файле осталась последняя иллюстрация с этим именем"});
-    EXPECT_EQ(ReadFile(Output("tales/рис.png")), png);
+    EXPECT_EQ(ReadWholeFile(Output("tales/рис.png")), png);
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Output("tales")))
         names.insert(entry.path().filename().string());
@@ -724,7 +724,7 @@ TEST_F(BuildRun, ClosingTheWindowDuringARunIsCancel)
         SCOPED_TRACE(c.what);
         auto& form = Open();
         Messages.Shown.clear();
-        albumtest::WriteFile(Output("album.bi8"), older);
+        testsupport::WriteWholeFile(Output("album.bi8"), older);
         if (c.fb2) {
             std::vector<std::pair<std::string, std::string>> binaries;
             for (const char* id : {"a.png", "b.png", "c.png", "d.png"})
@@ -743,7 +743,7 @@ TEST_F(BuildRun, ClosingTheWindowDuringARunIsCancel)
         Go();
         EXPECT_EQ(points, c.pointsUntilClosed);
         EXPECT_TRUE(form.Cancelled());
-        EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+        EXPECT_EQ(ReadWholeFile(Output("album.bi8")), older);
         EXPECT_FALSE(Exists(Output("album.bi~")));
         EXPECT_TRUE(Messages.Shown.empty());
         EXPECT_TRUE(form.Idle());
@@ -767,7 +767,7 @@ TEST_F(BuildRun, ClosingAnIdleWindowClosesIt)
 TEST_F(BuildRun, ARunOfANameAnotherProcessIsBuildingIsRefusedAtOnce)
 {
     const std::string older = albumtest::CollectionBytes({{"old", 4, 1}});
-    albumtest::WriteFile(Output("album.bi8"), older);
+    testsupport::WriteWholeFile(Output("album.bi8"), older);
     const std::string temp = Output("album.bi~");
     testsupport::ChildProcess other([&](testsupport::ChildProcess::Side& side) {
         albumforge::CollectionWriter writer;
@@ -780,7 +780,7 @@ TEST_F(BuildRun, ARunOfANameAnotherProcessIsBuildingIsRefusedAtOnce)
         return 0;
     });
     ASSERT_EQ(other.Heard(), "held");
-    const std::string othersFile = ReadFile(temp);
+    const std::string othersFile = ReadWholeFile(temp);
 
     const struct {
         const char* what;
@@ -806,21 +806,21 @@ TEST_F(BuildRun, ARunOfANameAnotherProcessIsBuildingIsRefusedAtOnce)
         ASSERT_EQ(Messages.Shown.size(), 1u);
         EXPECT_EQ(Messages.Shown[0].Text,
                   "Не удалось создать файл \"" + temp + "\": коллекцию с этим именем уже создаёт другое окно программы");
-        EXPECT_EQ(ReadFile(temp), othersFile);
-        EXPECT_EQ(ReadFile(Output("album.bi8")), older);
+        EXPECT_EQ(ReadWholeFile(temp), othersFile);
+        EXPECT_EQ(ReadWholeFile(Output("album.bi8")), older);
         EXPECT_FALSE(Exists(Output("album")));
         EXPECT_TRUE(form.Idle());
     }
     other.Go();
     EXPECT_EQ(other.Wait(), 0);
-    EXPECT_EQ(ReadFile(Output("album.bi8")), albumtest::CollectionBytes({{"other", 4, 1}}));
+    EXPECT_EQ(ReadWholeFile(Output("album.bi8")), albumtest::CollectionBytes({{"other", 4, 1}}));
 }
 
 // A pasted zero byte stays in the name box; a run with it would have worked on the file the name
 // before it names (here the program's metafile helper). Refused in every kind of run.
 TEST_F(BuildRun, ANameWithAZeroByteIsRefusedAndNothingIsTouched)
 {
-    albumtest::WriteFile(Output("AlbumforgeMetafile"), "the helper");
+    testsupport::WriteWholeFile(Output("AlbumforgeMetafile"), "the helper");
     const QString name = QString("AlbumforgeMetafile") + QChar(0) + "y";
     const struct {
         const char* what;
@@ -846,7 +846,7 @@ TEST_F(BuildRun, ANameWithAZeroByteIsRefusedAndNothingIsTouched)
         ASSERT_EQ(Messages.Shown.size(), 1u);
         EXPECT_EQ(Messages.Shown[0].Text,
                   "Имя коллекции \"AlbumforgeMetafile?y\" не годится: в нём управляющий символ с кодом 0");
-        EXPECT_EQ(ReadFile(Output("AlbumforgeMetafile")), "the helper");
+        EXPECT_EQ(ReadWholeFile(Output("AlbumforgeMetafile")), "the helper");
         std::vector<std::string> left;
         for (const auto& entry : std::filesystem::directory_iterator(ProgramFolder()))
             left.push_back(entry.path().filename().string());

@@ -155,7 +155,7 @@ TEST_F(DialogColumns, SizesTypesAndDatesAreRussian)
         {"mib.txt", 1536 * 1024, "1,50 МиБ"},
     };
     for (const Sized& file : sized)
-        albumtest::WriteFile(folder + "/" + file.name, std::string(file.bytes, 'x'));
+        testsupport::WriteWholeFile(folder + "/" + file.name, std::string(file.bytes, 'x'));
     // A known modification time, local: the short Russian form is day.month.year hours:minutes.
     const QDateTime modified(QDate(2024, 3, 5), QTime(14, 7));
     for (const char* name : {"a.png", "3.txt"}) {

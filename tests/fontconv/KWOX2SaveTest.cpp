@@ -338,7 +338,7 @@ TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
 
     // A user whose install folder cannot be made: the copy fails.
     form.iUser->setCurrentIndex(0);
-    kwoxtest::WriteFile(ProgramFolder() + "/Alice", "a file where the user's folder belongs");
+    testsupport::WriteWholeFile(ProgramFolder() + "/Alice", "a file where the user's folder belongs");
     form.iInstall->trigger();
     EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() +
                                       ".PDB\" saved, not installed: cannot copy into the user's install folder.");
@@ -366,8 +366,8 @@ TEST_F(KWOX2Install, ATypedPathNameIsQueuedFromTheCurrentDirectory)
     form.iInstall->trigger();
     EXPECT_EQ(form.PreviewText(), "\"../escaped16\" saved and installed.");
     EXPECT_EQ(FilesIn(WorkFolder()), std::set<std::string>{"_._escaped16.PDB"});
-    EXPECT_EQ(kwoxtest::ReadFile(ProgramFolder() + "/Alice/Install/_._escaped16.PDB"),
-              kwoxtest::ReadFile(WorkFolder() + "/_._escaped16.PDB"));
+    EXPECT_EQ(testsupport::ReadWholeFile(ProgramFolder() + "/Alice/Install/_._escaped16.PDB"),
+              testsupport::ReadWholeFile(WorkFolder() + "/_._escaped16.PDB"));
     EXPECT_FALSE(std::filesystem::exists(Root + "/escaped16.PDB"));
 }
 
