@@ -2,11 +2,11 @@
 #include <QApplication>
 #include <memory>
 
-#include "albumforge/GIFImg.h"
-#include "albumforge/Main.h"
-#include "albumforge/MsgCaption.h"
-#include "albumforge/PictureLoading.h"
-#include "albumforge/View.h"
+#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/ui/Main.h"
+#include "albumforge/common/MsgCaption.h"
+#include "albumforge/codecs/PictureLoading.h"
+#include "albumforge/ui/View.h"
 #include "platform/QtCatalogue.h"
 #include "platform/QtMessageSink.h"
 #include "platform/Translation.h"

@@ -1,8 +1,0 @@
-#include "albumforge/CurrentCollection.h"
-
-namespace albumforge {
-
-std::string ColFileName;
-std::uint8_t ColFormatByte = 1;
-
-}  // namespace albumforge
