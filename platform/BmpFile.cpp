@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/BoundedReader.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
@@ -20,34 +22,8 @@ namespace {
     throw EInvalidGraphic(TranslateFilled("Invalid BMP: %s", {TranslateFilled(reason, values)}));
 }
 
-// Bounded little-endian access to the file's bytes.
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::size_t Size() const { return size_; }
-    bool Has(std::size_t offset, std::size_t count) const { return offset <= size_ && count <= size_ - offset; }
-    const std::uint8_t* At(std::size_t offset, std::size_t count, const char* what) const
-    {
-        if (!Has(offset, count))
-            Invalid(std::string(what) + " truncated");
-        return data_ + offset;
-    }
-    std::uint16_t U16(std::size_t offset, const char* what) const
-    {
-        const std::uint8_t* p = At(offset, 2, what);
-        return std::uint16_t(p[0] | (p[1] << 8));
-    }
-    std::uint32_t U32(std::size_t offset, const char* what) const
-    {
-        const std::uint8_t* p = At(offset, 4, what);
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-               (std::uint32_t(p[3]) << 24);
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
+// The file's fields; one that runs past its end is an invalid BMP naming the field.
+[[noreturn]] void Truncated(const char* field) { Invalid(std::string(field) + " truncated"); }
 
 // What the headers say, checked.
 struct BmpInfo {
@@ -99,16 +75,16 @@ PixelFormat FormatOf(int bitCount)
     }
 }
 
-BmpInfo ReadHeaders(const Bytes& file)
+BmpInfo ReadHeaders(const BoundedReader& file)
 {
     const std::uint8_t* signature = file.At(FileHeader::Signature, FileHeader::Size, "file header");
     if (signature[0] != 'B' || signature[1] != 'M')
         Invalid("not a bitmap file");
     BmpInfo info;
-    const std::uint32_t pixelOffset = file.U32(FileHeader::PixelOffset, "file header");
+    const std::uint32_t pixelOffset = file.Le32(FileHeader::PixelOffset, "file header");
 
     const std::size_t h = FileHeader::Size;
-    const std::uint32_t headerSize = file.U32(h + InfoHeader::HeaderSize, "info header");
+    const std::uint32_t headerSize = file.Le32(h + InfoHeader::HeaderSize, "info header");
     std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;  // Os2Header's too
     std::size_t paletteCount = 0;
     std::uint32_t colorsUsed = 0;
@@ -119,27 +95,27 @@ BmpInfo ReadHeaders(const Bytes& file)
 
     if (headerSize == CoreHeader::Size) {
         file.At(h, CoreHeader::Size, "info header");
-        width = file.U16(h + CoreHeader::Width, "info header");
-        height = file.U16(h + CoreHeader::Height, "info header");
-        planes = file.U16(h + CoreHeader::Planes, "info header");
-        info.bitCount = file.U16(h + CoreHeader::BitCount, "info header");
+        width = file.Le16(h + CoreHeader::Width, "info header");
+        height = file.Le16(h + CoreHeader::Height, "info header");
+        planes = file.Le16(h + CoreHeader::Planes, "info header");
+        info.bitCount = file.Le16(h + CoreHeader::BitCount, "info header");
         paletteEntrySize = CoreHeader::PaletteEntrySize;
     } else if (headerSize == Os2Header::ShortSize) {
         file.At(h, Os2Header::ShortSize, "info header");
-        width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
-        height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
-        planes = file.U16(h + InfoHeader::Planes, "info header");
-        info.bitCount = file.U16(h + InfoHeader::BitCount, "info header");
+        width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
+        height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
+        planes = file.Le16(h + InfoHeader::Planes, "info header");
+        info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
     } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size ||
                headerSize == InfoHeader::V3Size || headerSize == InfoHeader::V4Size ||
                headerSize == InfoHeader::V5Size || headerSize == Os2Header::Size) {
         file.At(h, headerSize, "info header");
-        width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
-        height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
-        planes = file.U16(h + InfoHeader::Planes, "info header");
-        info.bitCount = file.U16(h + InfoHeader::BitCount, "info header");
-        info.compression = file.U32(h + InfoHeader::Compression, "info header");
-        colorsUsed = file.U32(h + InfoHeader::ColorsUsed, "info header");
+        width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
+        height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
+        planes = file.Le16(h + InfoHeader::Planes, "info header");
+        info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
+        info.compression = file.Le32(h + InfoHeader::Compression, "info header");
+        colorsUsed = file.Le32(h + InfoHeader::ColorsUsed, "info header");
     } else {
         Invalid("unsupported header size %s", {std::to_string(headerSize)});
     }
@@ -180,7 +156,7 @@ BmpInfo ReadHeaders(const Bytes& file)
             afterHeader += InfoHeader::MaskBytes;
         }
         for (int i = 0; i < 3; ++i)
-            info.masks[i] = file.U32(h + InfoHeader::RedMask + 4 * std::size_t(i), "bit field masks");
+            info.masks[i] = file.Le32(h + InfoHeader::RedMask + 4 * std::size_t(i), "bit field masks");
         break;
     default:
         Invalid("unsupported compression %s", {std::to_string(info.compression)});
@@ -238,7 +214,7 @@ std::size_t FileRowBytes(const BmpInfo& info)
     return (std::size_t(info.width) * std::size_t(info.bitCount) + 31) / 32 * 4;
 }
 
-void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
+void ReadUncompressed(const BoundedReader& file, const BmpInfo& info, Bitmap& bitmap)
 {
     const std::size_t fileRowBytes = FileRowBytes(info);
     const std::uint8_t* pixels =
@@ -259,12 +235,9 @@ void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
         for (int x = 0; x < info.width; ++x) {
             std::uint32_t value;
             if (info.bitCount == 16) {
-                const std::uint8_t* p = from + 2 * std::size_t(x);
-                value = std::uint32_t(p[0] | (p[1] << 8));
+                value = GetLe16(from + 2 * std::size_t(x));
             } else {
-                const std::uint8_t* p = from + 4 * std::size_t(x);
-                value = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-                        (std::uint32_t(p[3]) << 24);
+                value = GetLe32(from + 4 * std::size_t(x));
             }
             std::uint8_t* q = to + std::size_t(outBytes) * std::size_t(x);
             q[0] = blue.Extract(value);
@@ -278,7 +251,7 @@ void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
 
 // RLE8 and RLE4: pairs (count, value) repeat a value; (0, 0) ends a row, (0, 1) ends the picture,
 // (0, 2, dx, dy) moves the position, (0, n >= 3) is followed by n literal pixels padded to 2 bytes.
-void ReadRle(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
+void ReadRle(const BoundedReader& file, const BmpInfo& info, Bitmap& bitmap)
 {
     const bool four = info.compression == Compression::Rle4;
     const PixelFormat format = bitmap.Format();
@@ -356,14 +329,12 @@ void ReadRle(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
 
 void PutU16(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value)
 {
-    out[offset] = std::uint8_t(value);
-    out[offset + 1] = std::uint8_t(value >> 8);
+    PutLe16(out.data() + offset, std::uint16_t(value));
 }
 
 void PutU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out[offset + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    PutLe32(out.data() + offset, value);
 }
 
 // A compressed picture must not claim more pixels than its data can plausibly cover, so that a
@@ -373,7 +344,7 @@ void PutU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t va
 constexpr std::uint64_t RlePixelsPerByte = 256;
 constexpr std::uint64_t RleFreePixels = std::uint64_t(1) << 20;
 
-void CheckRleArea(const Bytes& file, const BmpInfo& info)
+void CheckRleArea(const BoundedReader& file, const BmpInfo& info)
 {
     const std::uint64_t dataBytes = file.Size() - info.pixelOffset;
     const std::uint64_t area = std::uint64_t(info.width) * std::uint64_t(info.height);
@@ -386,7 +357,7 @@ void CheckRleArea(const Bytes& file, const BmpInfo& info)
 
 Bitmap ReadBmp(const std::uint8_t* data, std::size_t size)
 {
-    const Bytes file(data, size);
+    const BoundedReader file(data, size, Truncated);
     const BmpInfo info = ReadHeaders(file);
     const PixelFormat format = FormatOf(info.bitCount);
     CheckedImageBytes(info.width, info.height, format);
