@@ -75,68 +75,88 @@ PixelFormat FormatOf(int bitCount)
     }
 }
 
-BmpInfo ReadHeaders(const BoundedReader& file)
+// The info header's own fields, whichever of its forms the file has; bit count and compression go
+// straight into BmpInfo.
+struct InfoFields {
+    std::uint32_t headerSize = 0;
+    long long width = 0;
+    long long height = 0;  // negative for top-down rows
+    int planes = 0;
+    std::uint32_t colorsUsed = 0;
+    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;  // Os2Header's too
+    bool os2 = false;
+};
+
+// The file header's pixel data offset, once the signature is checked.
+std::uint32_t ReadFileHeader(const BoundedReader& file)
 {
     const std::uint8_t* signature = file.At(FileHeader::Signature, FileHeader::Size, "file header");
     if (signature[0] != 'B' || signature[1] != 'M')
         Invalid("not a bitmap file");
-    BmpInfo info;
-    const std::uint32_t pixelOffset = file.Le32(FileHeader::PixelOffset, "file header");
+    return file.Le32(FileHeader::PixelOffset, "file header");
+}
 
+InfoFields ReadInfoHeader(const BoundedReader& file, BmpInfo& info)
+{
     const std::size_t h = FileHeader::Size;
+    InfoFields fields;
     const std::uint32_t headerSize = file.Le32(h + InfoHeader::HeaderSize, "info header");
-    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;  // Os2Header's too
-    std::size_t paletteCount = 0;
-    std::uint32_t colorsUsed = 0;
-    int planes = 0;
-    long long width = 0;
-    long long height = 0;
-    std::size_t afterHeader = h + headerSize;
+    fields.headerSize = headerSize;
 
     if (headerSize == CoreHeader::Size) {
         file.At(h, CoreHeader::Size, "info header");
-        width = file.Le16(h + CoreHeader::Width, "info header");
-        height = file.Le16(h + CoreHeader::Height, "info header");
-        planes = file.Le16(h + CoreHeader::Planes, "info header");
+        fields.width = file.Le16(h + CoreHeader::Width, "info header");
+        fields.height = file.Le16(h + CoreHeader::Height, "info header");
+        fields.planes = file.Le16(h + CoreHeader::Planes, "info header");
         info.bitCount = file.Le16(h + CoreHeader::BitCount, "info header");
-        paletteEntrySize = CoreHeader::PaletteEntrySize;
+        fields.paletteEntrySize = CoreHeader::PaletteEntrySize;
     } else if (headerSize == Os2Header::ShortSize) {
         file.At(h, Os2Header::ShortSize, "info header");
-        width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
-        height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
-        planes = file.Le16(h + InfoHeader::Planes, "info header");
+        fields.width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
+        fields.height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
+        fields.planes = file.Le16(h + InfoHeader::Planes, "info header");
         info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
     } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size ||
                headerSize == InfoHeader::V3Size || headerSize == InfoHeader::V4Size ||
                headerSize == InfoHeader::V5Size || headerSize == Os2Header::Size) {
         file.At(h, headerSize, "info header");
-        width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
-        height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
-        planes = file.Le16(h + InfoHeader::Planes, "info header");
+        fields.width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
+        fields.height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
+        fields.planes = file.Le16(h + InfoHeader::Planes, "info header");
         info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
         info.compression = file.Le32(h + InfoHeader::Compression, "info header");
-        colorsUsed = file.Le32(h + InfoHeader::ColorsUsed, "info header");
+        fields.colorsUsed = file.Le32(h + InfoHeader::ColorsUsed, "info header");
     } else {
         Invalid("unsupported header size %s", {std::to_string(headerSize)});
     }
+    fields.os2 = headerSize == CoreHeader::Size || headerSize == Os2Header::ShortSize || headerSize == Os2Header::Size;
+    return fields;
+}
 
-    const bool os2 = headerSize == CoreHeader::Size || headerSize == Os2Header::ShortSize || headerSize == Os2Header::Size;
-    if (headerSize == Os2Header::Size && info.compression == Os2Header::Huffman1D)
+void CheckPixelFormat(const InfoFields& fields, const BmpInfo& info)
+{
+    if (fields.headerSize == Os2Header::Size && info.compression == Os2Header::Huffman1D)
         Invalid("unsupported compression %s", {"OS/2 Huffman 1D"});
-    if (headerSize == Os2Header::Size && info.compression == Os2Header::Rle24)
+    if (fields.headerSize == Os2Header::Size && info.compression == Os2Header::Rle24)
         Invalid("unsupported compression %s", {"OS/2 RLE24"});
-    if (planes != 1)
-        Invalid("plane count %s", {std::to_string(planes)});
+    if (fields.planes != 1)
+        Invalid("plane count %s", {std::to_string(fields.planes)});
     switch (info.bitCount) {
     case 1: case 4: case 8: case 24: break;
     case 16: case 32:
-        if (headerSize != CoreHeader::Size)
+        if (fields.headerSize != CoreHeader::Size)
             break;
         [[fallthrough]];
     default:
         Invalid("unsupported bit count %s", {std::to_string(info.bitCount)});
     }
+}
 
+// The compression checked against the bit count, and the bit field masks read; afterHeader moves past
+// masks that follow a 40-byte header.
+void ReadCompression(const BoundedReader& file, const InfoFields& fields, BmpInfo& info, std::size_t& afterHeader)
+{
+    const std::size_t h = FileHeader::Size;
     switch (info.compression) {
     case Compression::Rgb:
         break;
@@ -151,7 +171,7 @@ BmpInfo ReadHeaders(const BoundedReader& file)
     case Compression::BitFields:
         if (info.bitCount != 16 && info.bitCount != 32)
             Invalid("bit fields need 16 or 32 bits a pixel");
-        if (headerSize == InfoHeader::Size) {
+        if (fields.headerSize == InfoHeader::Size) {
             file.At(afterHeader, InfoHeader::MaskBytes, "bit field masks");
             afterHeader += InfoHeader::MaskBytes;
         }
@@ -166,41 +186,63 @@ BmpInfo ReadHeaders(const BoundedReader& file)
         info.masks[1] = 0x03E0;
         info.masks[2] = 0x001F;
     }
+}
 
-    if (width < 0)
+void CheckSize(const InfoFields& fields, BmpInfo& info)
+{
+    long long height = fields.height;
+    if (fields.width < 0)
         Invalid("negative width");
     info.topDown = height < 0;
     if (info.topDown && (info.compression == Compression::Rle4 || info.compression == Compression::Rle8))
         Invalid("top-down rows cannot be compressed");
     height = height < 0 ? -height : height;
-    if (width > MaxBitmapSide || height > MaxBitmapSide)
-        Invalid("size %s x %s too large", {std::to_string(width), std::to_string(height)});
-    info.width = int(width);
+    if (fields.width > MaxBitmapSide || height > MaxBitmapSide)
+        Invalid("size %s x %s too large", {std::to_string(fields.width), std::to_string(height)});
+    info.width = int(fields.width);
     info.height = int(height);
+}
+
+// The colour table: only the palette formats use it; others may carry one that is skipped. The
+// number of its entries comes back.
+std::size_t ReadColourTable(const BoundedReader& file, const InfoFields& fields, std::size_t afterHeader,
+                            std::uint32_t pixelOffset, BmpInfo& info)
+{
+    if (info.bitCount > 8)
+        return 0;
+    const std::size_t entrySize = fields.paletteEntrySize;
+    const std::size_t formatColors = std::size_t(1) << info.bitCount;
+    if (fields.colorsUsed > formatColors)
+        Invalid("palette of %s colours too large", {std::to_string(fields.colorsUsed)});
+    std::size_t paletteCount = fields.colorsUsed == 0 ? formatColors : fields.colorsUsed;
+    // OS/2 files may end their colour table early: the pixel data's offset says where.
+    if (fields.os2 && pixelOffset < afterHeader + paletteCount * entrySize)
+        paletteCount = (pixelOffset - afterHeader) / entrySize;
+    const std::uint8_t* table = file.At(afterHeader, paletteCount * entrySize, "palette");
+    info.palette.resize(paletteCount);
+    for (std::size_t i = 0; i < paletteCount; ++i) {
+        const std::uint8_t* e = table + i * entrySize;
+        info.palette[i] = {e[2], e[1], e[0]};
+    }
+    return paletteCount;
+}
+
+BmpInfo ReadHeaders(const BoundedReader& file)
+{
+    const std::uint32_t pixelOffset = ReadFileHeader(file);
+    BmpInfo info;
+    const InfoFields fields = ReadInfoHeader(file, info);
+    CheckPixelFormat(fields, info);
+    std::size_t afterHeader = FileHeader::Size + fields.headerSize;
+    ReadCompression(file, fields, info, afterHeader);
+    CheckSize(fields, info);
 
     if (pixelOffset > file.Size())
         Invalid("pixel data offset %s outside the file", {std::to_string(pixelOffset)});
     if (pixelOffset < afterHeader)
         Invalid("pixel data offset %s inside the headers or colour table", {std::to_string(pixelOffset)});
-
-    // The colour table: only the palette formats use it; others may carry one that is skipped.
-    if (info.bitCount <= 8) {
-        const std::size_t formatColors = std::size_t(1) << info.bitCount;
-        if (colorsUsed > formatColors)
-            Invalid("palette of %s colours too large", {std::to_string(colorsUsed)});
-        paletteCount = colorsUsed == 0 ? formatColors : colorsUsed;
-        // OS/2 files may end their colour table early: the pixel data's offset says where.
-        if (os2 && pixelOffset < afterHeader + paletteCount * paletteEntrySize)
-            paletteCount = (pixelOffset - afterHeader) / paletteEntrySize;
-        const std::uint8_t* table = file.At(afterHeader, paletteCount * paletteEntrySize, "palette");
-        info.palette.resize(paletteCount);
-        for (std::size_t i = 0; i < paletteCount; ++i) {
-            const std::uint8_t* e = table + i * paletteEntrySize;
-            info.palette[i] = {e[2], e[1], e[0]};
-        }
-    }
-
-    if (pixelOffset < afterHeader + paletteCount * paletteEntrySize)
+    const std::size_t paletteCount = ReadColourTable(file, fields, afterHeader, pixelOffset, info);
+    if (pixelOffset < afterHeader + paletteCount * fields.paletteEntrySize)
         Invalid("pixel data offset %s inside the headers or colour table", {std::to_string(pixelOffset)});
     info.pixelOffset = pixelOffset;
     return info;
