@@ -231,7 +231,6 @@ CurrentPosition LastPoint(const std::uint8_t* record, std::uint32_t length, std:
     return {ReadI32(last), ReadI32(last + 4), true};
 }
 
-
 // GDI starts a path's first figure at the current position; the converter writes such a path
 // as "L ..." with no move-to, which SVG does not draw (a box plot's whiskers are such paths). A
 // move-to to the current position right after each EMR_BEGINPATH gives the figure its start.
@@ -298,10 +297,8 @@ std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t s
     // The header's counts of bytes and records.
     const std::uint32_t bytes = std::uint32_t(out.size());
     const std::uint32_t records = GetLe32(data + Emf::HeaderRecords) + added;
-    for (int i = 0; i < 4; ++i) {
-        out[Emf::HeaderBytes + std::size_t(i)] = std::uint8_t(bytes >> (8 * i));
-        out[Emf::HeaderRecords + std::size_t(i)] = std::uint8_t(records >> (8 * i));
-    }
+    platform::PutLe32(out.data() + Emf::HeaderBytes, bytes);
+    platform::PutLe32(out.data() + Emf::HeaderRecords, records);
     return out;
 }
 
@@ -539,10 +536,8 @@ std::vector<std::uint8_t> MappedOntoTheBox(const std::uint8_t* data, std::size_t
     }
     largest = largest < 5 ? 5 : largest;
     const std::uint32_t words = std::uint32_t(out.size() / 2);
-    for (int i = 0; i < 4; ++i) {
-        out[Wmf::HeaderFileWords + std::size_t(i)] = std::uint8_t(words >> (8 * i));
-        out[Wmf::HeaderMaxRecord + std::size_t(i)] = std::uint8_t(largest >> (8 * i));
-    }
+    platform::PutLe32(out.data() + Wmf::HeaderFileWords, words);
+    platform::PutLe32(out.data() + Wmf::HeaderMaxRecord, largest);
     return out;
 }
 
