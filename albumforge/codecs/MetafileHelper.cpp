@@ -20,6 +20,7 @@
 
 #include "albumforge/codecs/MetafileDrawing.h"
 #include "albumforge/common/DecodeDrop.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/Process.h"
 
@@ -209,11 +210,6 @@ std::size_t ReceiveAll(int fd, std::uint8_t* data, std::size_t size, Clock::time
     return got;
 }
 
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 // The answer's picture read into the bitmap; false when the stream ends before it is whole. Its
 // size is checked before anything is allocated, and its rows are kept as they arrive: a helper
 // that claims a large picture and sends less costs only what it sent.
@@ -222,7 +218,7 @@ bool ReceivePicture(int fd, platform::Bitmap& bitmap, const char* kind, Clock::t
     std::uint8_t size[8];
     if (ReceiveAll(fd, size, sizeof size, deadline) != sizeof size)
         return false;
-    const std::uint32_t width = ReadU32(size), height = ReadU32(size + 4);
+    const std::uint32_t width = platform::GetLe32(size), height = platform::GetLe32(size + 4);
     const auto tooLarge = [&] {
         return platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": изображение слишком велико");
     };

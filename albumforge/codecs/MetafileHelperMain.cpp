@@ -13,6 +13,7 @@
 
 #include "albumforge/codecs/MetafileDrawing.h"
 #include "albumforge/codecs/MetafileHelper.h"
+#include "platform/ByteOrder.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ bool WriteAll(int fd, const void* data, std::size_t size)
         size -= std::size_t(n);
     }
     return true;
-}
-
-void Put32(std::uint8_t* p, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(value >> (8 * i));
 }
 
 }  // namespace
@@ -120,8 +115,8 @@ int main()
     }
     std::uint8_t header[9];
     header[0] = std::uint8_t(albumforge::MetafileAnswerPicture);
-    Put32(header + 1, std::uint32_t(bitmap.Width()));
-    Put32(header + 5, std::uint32_t(bitmap.Height()));
+    platform::PutLe32(header + 1, std::uint32_t(bitmap.Width()));
+    platform::PutLe32(header + 5, std::uint32_t(bitmap.Height()));
     bool written = WriteAll(out, header, sizeof header);
     const std::size_t rowBytes = std::size_t(bitmap.Width()) * 3;
     for (int y = 0; y < bitmap.Height() && written; ++y)

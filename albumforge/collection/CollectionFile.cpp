@@ -18,6 +18,7 @@
 
 #include "albumforge/imaging/Dither.h"
 #include "albumforge/common/PathNames.h"
+#include "platform/ByteOrder.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -33,27 +34,13 @@ namespace {
 constexpr int NameCodePage = 1251;
 constexpr char Ellipsis = '\x85';  // "…" in code page 1251
 
-void PutU16(std::uint8_t* at, std::uint32_t value)
-{
-    at[0] = std::uint8_t(value & 0xFF);
-    at[1] = std::uint8_t((value >> 8) & 0xFF);
-}
+void PutU16(std::uint8_t* at, std::uint32_t value) { platform::PutLe16(at, std::uint16_t(value)); }
 
-void PutU32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = std::uint8_t((value >> (8 * i)) & 0xFF);
-}
+void PutU32(std::uint8_t* at, std::uint32_t value) { platform::PutLe32(at, value); }
 
-std::uint32_t GetU16(const std::string& data, std::uint64_t at)
-{
-    return std::uint32_t(std::uint8_t(data[at])) | std::uint32_t(std::uint8_t(data[at + 1])) << 8;
-}
+std::uint32_t GetU16(const std::string& data, std::uint64_t at) { return platform::GetLe16(data.data() + at); }
 
-std::uint32_t GetU32(const std::string& data, std::uint64_t at)
-{
-    return GetU16(data, at) | GetU16(data, at + 2) << 16;
-}
+std::uint32_t GetU32(const std::string& data, std::uint64_t at) { return platform::GetLe32(data.data() + at); }
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
