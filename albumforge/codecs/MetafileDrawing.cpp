@@ -14,6 +14,7 @@
 
 #include "albumforge/common/Screen.h"
 #include "platform/Exception.h"
+#include "platform/MulDiv.h"
 
 namespace albumforge {
 namespace {
@@ -70,9 +71,6 @@ std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1]
 std::uint32_t ReadU32(const std::uint8_t* p) { return ReadU16(p) | (std::uint32_t(ReadU16(p + 2)) << 16); }
 std::int32_t ReadI32(const std::uint8_t* p) { return std::int32_t(ReadU32(p)); }
 std::int16_t ReadI16(const std::uint8_t* p) { return std::int16_t(ReadU16(p)); }
-
-// Windows' MulDiv for the non-negative values here: a * b / c rounded half up.
-int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return int((a * b + c / 2) / c); }
 
 [[noreturn]] void Invalid(const char* kind, const std::string& what)
 {
@@ -607,7 +605,7 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     int viewportWidth = 0, viewportHeight = 0;
     if (placeable) {
         const MetafileSize drawn = MetafileDrawingSize(
-            {MulDiv(placeableBox.width, ScreenDpi, inch), MulDiv(placeableBox.height, ScreenDpi, inch)});
+            {platform::MulDiv(placeableBox.width, ScreenDpi, inch), platform::MulDiv(placeableBox.height, ScreenDpi, inch)});
         CheckPixels("WMF", drawn.width, drawn.height, maxPixels);
         width = unsigned(drawn.width), height = unsigned(drawn.height);
         // A viewport of the picture's own pixels, halved until its extents fit 16 bits.
