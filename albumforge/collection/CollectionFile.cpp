@@ -16,7 +16,7 @@
 #include <limits>
 #include <utility>
 
-#include "albumforge/imaging/Dither.h"
+#include "albumforge/imaging/GrayPalette.h"
 #include "albumforge/common/PathNames.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -159,28 +159,14 @@ std::string FinalNameOf(const std::string& tempFileName)
     return WithoutExtension(tempFileName) + FinalExtension;
 }
 
-// The level (0..3) that SetGrayPalette gives each palette index of the bitmap, and the palette it
-// leaves, found by letting it re-map one row that holds every index once.
+// The level (0..3) of each palette index of the bitmap, and the four greys that the written
+// picture is left under.
 struct GrayMapping {
     std::array<std::uint8_t, 256> levels{};
     platform::Palette palette;
 };
 
-GrayMapping GrayMappingOf(const platform::Palette& palette)
-{
-    platform::Bitmap probe(256, 1, platform::PixelFormat::Bits8);
-    probe.SetPalette(palette);
-    std::uint8_t* row = probe.ScanLine(0);
-    for (int i = 0; i < 256; ++i)
-        row[i] = std::uint8_t(i);
-    SetGrayPalette(probe);
-    GrayMapping mapping;
-    const std::uint8_t* mapped = probe.ScanLine(0);
-    for (int i = 0; i < 256; ++i)
-        mapping.levels[std::size_t(i)] = mapped[i] & 3;  // SetGrayPalette leaves only 0..3
-    mapping.palette = probe.GetPalette();
-    return mapping;
-}
+GrayMapping GrayMappingOf(const platform::Palette& palette) { return {GrayLevelsOf(palette), FourGrayPalette()}; }
 
 std::uint8_t PackFour(const std::uint8_t* levels, int count)
 {
