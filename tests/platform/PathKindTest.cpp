@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -45,19 +44,15 @@ TEST(PathKind, NamesWhatLiesThereWithoutFollowingALink)
     }
 }
 
-TEST(PathKind, AFolderThatCannotBeLookedIntoIsAFailureWithItsReason)
+TEST(PathKind, APathThatCannotBeLookedAtIsAFailureWithItsReason)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root looks into every folder";
+    // A file in the place of a folder: the system says why whoever looks, root too.
     const testsupport::ScratchFolder folder("pathkind");
-    std::filesystem::create_directory(folder / "closed");
-    testsupport::WriteWholeFile(folder / "closed/file", "bytes");
-    ASSERT_EQ(::chmod((folder / "closed").c_str(), 0), 0);
+    testsupport::WriteWholeFile(folder / "file", "bytes");
     int error = 0;
-    const PathKind kind = platform::KindOfPath(folder / "closed/file", error);
-    ::chmod((folder / "closed").c_str(), 0700);
+    const PathKind kind = platform::KindOfPath(folder / "file/inside", error);
     EXPECT_EQ(kind, PathKind::Failed);
-    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(error, ENOTDIR);
     EXPECT_FALSE(platform::ReplaceableAsName(kind));
 }
 
