@@ -15,6 +15,7 @@
 #include "albumforge/common/Screen.h"
 #include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/MulDiv.h"
 
 namespace albumforge {
 namespace {
@@ -71,9 +72,6 @@ using platform::GetLe16;
 using platform::GetLe32;
 std::int32_t ReadI32(const std::uint8_t* p) { return std::int32_t(GetLe32(p)); }
 std::int16_t ReadI16(const std::uint8_t* p) { return std::int16_t(GetLe16(p)); }
-
-// Windows' MulDiv for the non-negative values here: a * b / c rounded half up.
-int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return int((a * b + c / 2) / c); }
 
 [[noreturn]] void Invalid(const char* kind, const std::string& what)
 {
@@ -541,33 +539,40 @@ std::vector<std::uint8_t> MappedOntoTheBox(const std::uint8_t* data, std::size_t
     return out;
 }
 
-}  // namespace
-
-void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
-{
-    // The placeable header: the picture's box and its logical units per inch.
-    bool placeable = false;
-    PlaceableBox placeableBox{};
+// The placeable header: the picture's box and its logical units per inch.
+struct Placeable {
+    bool present = false;
+    PlaceableBox box{};
     int inch = 0;
-    std::size_t pos = 0;
-    if (size >= 4 && GetLe32(data) == Wmf::PlaceableKey) {
-        if (size < Wmf::PlaceableSize)
-            Invalid("WMF", "данные обрываются внутри размещаемого заголовка");
-        std::uint16_t checksum = 0;
-        for (std::size_t i = 0; i < Wmf::PlaceableChecksum; i += 2)
-            checksum ^= GetLe16(data + i);
-        if (checksum != GetLe16(data + Wmf::PlaceableChecksum))
-            Invalid("WMF", "неверная контрольная сумма размещаемого заголовка");
-        placeableBox.left = ReadI16(data + Wmf::PlaceableBox);
-        placeableBox.top = ReadI16(data + Wmf::PlaceableBox + 2);
-        placeableBox.width = ReadI16(data + Wmf::PlaceableBox + 4) - placeableBox.left;
-        placeableBox.height = ReadI16(data + Wmf::PlaceableBox + 6) - placeableBox.top;
-        inch = GetLe16(data + Wmf::PlaceableInch);
-        if (placeableBox.width < 0 || placeableBox.height < 0 || inch == 0)
-            Invalid("WMF", "размещаемый заголовок без размера");
-        placeable = true;
-        pos = Wmf::PlaceableSize;
-    }
+};
+
+Placeable ReadPlaceableHeader(const std::uint8_t* data, std::size_t size)
+{
+    Placeable placeable;
+    if (size < 4 || GetLe32(data) != Wmf::PlaceableKey)
+        return placeable;
+    if (size < Wmf::PlaceableSize)
+        Invalid("WMF", "данные обрываются внутри размещаемого заголовка");
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < Wmf::PlaceableChecksum; i += 2)
+        checksum ^= GetLe16(data + i);
+    if (checksum != GetLe16(data + Wmf::PlaceableChecksum))
+        Invalid("WMF", "неверная контрольная сумма размещаемого заголовка");
+    placeable.box.left = ReadI16(data + Wmf::PlaceableBox);
+    placeable.box.top = ReadI16(data + Wmf::PlaceableBox + 2);
+    placeable.box.width = ReadI16(data + Wmf::PlaceableBox + 4) - placeable.box.left;
+    placeable.box.height = ReadI16(data + Wmf::PlaceableBox + 6) - placeable.box.top;
+    placeable.inch = GetLe16(data + Wmf::PlaceableInch);
+    if (placeable.box.width < 0 || placeable.box.height < 0 || placeable.inch == 0)
+        Invalid("WMF", "размещаемый заголовок без размера");
+    placeable.present = true;
+    return placeable;
+}
+
+// Checks the metafile header at pos and walks the records (sizes in 16-bit words) up to the end
+// record; returns where the records end.
+std::size_t CheckedRecordsEnd(const std::uint8_t* data, std::size_t size, std::size_t pos)
+{
     if (size - pos < Wmf::HeaderSize)
         Invalid("WMF", "нет заголовка метафайла");
     const std::uint16_t type = GetLe16(data + pos), headerWords = GetLe16(data + pos + 2);
@@ -576,7 +581,6 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     // libwmf allocates the header's largest record before it reads a record.
     if (GetLe32(data + pos + Wmf::HeaderMaxRecord) > (size - pos - Wmf::HeaderSize) / 2)
         Invalid("WMF", "заголовок указывает запись больше самого файла");
-    // Walk the records (sizes in 16-bit words) up to the end record.
     bool ended = false;
     for (pos += Wmf::HeaderSize; !ended;) {
         if (size - pos < 6)
@@ -588,52 +592,55 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
         ended = function == Wmf::EofFunction;
         pos += std::size_t(words) * 2;
     }
+    return pos;
+}
 
+// The picture's size in pixels, and the viewport libwmf maps a placeable picture's box onto.
+struct WmfFrame {
     unsigned width = 0, height = 0;
-    std::vector<std::uint8_t> mapped;
     int viewportWidth = 0, viewportHeight = 0;
-    if (placeable) {
-        const MetafileSize drawn = MetafileDrawingSize(
-            {MulDiv(placeableBox.width, ScreenDpi, inch), MulDiv(placeableBox.height, ScreenDpi, inch)});
-        CheckPixels("WMF", drawn.width, drawn.height, maxPixels);
-        width = unsigned(drawn.width), height = unsigned(drawn.height);
-        // A viewport of the picture's own pixels, halved until its extents fit 16 bits.
-        viewportWidth = int(width), viewportHeight = int(height);
-        while (viewportWidth > Wmf::MaxExtent || viewportHeight > Wmf::MaxExtent)
-            viewportWidth = (viewportWidth + 1) / 2, viewportHeight = (viewportHeight + 1) / 2;
-        if (width == 0 || height == 0) {
-            MakeWhite(bitmap, int(width), int(height));
-            return;
-        }
-        mapped = MappedOntoTheBox(data, pos, placeableBox, viewportWidth, viewportHeight);
-    }
-    WmfPlayer player;
-    if (placeable)
-        player.Open(mapped.data(), mapped.size());
-    else
-        player.Open(data, size);
-    wmfAPI* api = player.Api();
+};
+
+// A placeable picture's own pixels, with a viewport of them halved until its extents fit 16 bits.
+WmfFrame PlaceableFrame(const Placeable& placeable, std::uint64_t maxPixels)
+{
+    const MetafileSize drawn = MetafileDrawingSize({platform::MulDiv(placeable.box.width, ScreenDpi, placeable.inch),
+                                                    platform::MulDiv(placeable.box.height, ScreenDpi, placeable.inch)});
+    CheckPixels("WMF", drawn.width, drawn.height, maxPixels);
+    WmfFrame frame;
+    frame.width = unsigned(drawn.width), frame.height = unsigned(drawn.height);
+    frame.viewportWidth = int(frame.width), frame.viewportHeight = int(frame.height);
+    while (frame.viewportWidth > Wmf::MaxExtent || frame.viewportHeight > Wmf::MaxExtent)
+        frame.viewportWidth = (frame.viewportWidth + 1) / 2, frame.viewportHeight = (frame.viewportHeight + 1) / 2;
+    return frame;
+}
+
+// The box the records are played in: a placeable picture's viewport; for another, what libwmf's
+// scan finds, and the frame then takes libwmf's size of the picture at the screen's resolution.
+wmfD_Rect ScannedBox(wmfAPI* api, bool placeable, WmfFrame& frame)
+{
     wmfD_Rect box{};
     if (wmf_scan(api, 0, &box) != wmf_E_None)
         Invalid("WMF", "записи, которые невозможно прочитать");
     if (placeable) {
         box.TL.x = 0;
         box.TL.y = 0;
-        box.BR.x = float(viewportWidth);
-        box.BR.y = float(viewportHeight);
-    } else if (wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None) {
+        box.BR.x = float(frame.viewportWidth);
+        box.BR.y = float(frame.viewportHeight);
+    } else if (wmf_display_size(api, &frame.width, &frame.height, ScreenDpi, ScreenDpi) != wmf_E_None) {
         Invalid("WMF", "не указан размер изображения");
     } else {
         // The device maps the scanned box onto whatever size it is given.
-        const MetafileSize drawn = MetafileDrawingSize({width, height});
-        width = unsigned(drawn.width), height = unsigned(drawn.height);
+        const MetafileSize drawn = MetafileDrawingSize({frame.width, frame.height});
+        frame.width = unsigned(drawn.width), frame.height = unsigned(drawn.height);
     }
-    CheckPixels("WMF", width, height, maxPixels);
-    platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits32);  // libwmf's own picture
-    MakeWhite(bitmap, int(width), int(height));
-    if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
-        return;
+    return box;
+}
 
+// Plays the records onto libwmf's gd picture of the bitmap's size and copies its pixels over.
+void PlayOnto(wmfAPI* api, wmfD_Rect box, platform::Bitmap& bitmap)
+{
+    const unsigned width = unsigned(bitmap.Width()), height = unsigned(bitmap.Height());
     wmf_gd_t* device = WMF_GD_GetData(api);
     device->type = wmf_gd_image;
     device->width = width;
@@ -655,6 +662,37 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
             to[2] = std::uint8_t(rgb >> 16);
         }
     }
+}
+
+}  // namespace
+
+void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    const Placeable placeable = ReadPlaceableHeader(data, size);
+    const std::size_t end = CheckedRecordsEnd(data, size, placeable.present ? Wmf::PlaceableSize : 0);
+
+    WmfFrame frame;
+    std::vector<std::uint8_t> mapped;
+    if (placeable.present) {
+        frame = PlaceableFrame(placeable, maxPixels);
+        if (frame.width == 0 || frame.height == 0) {
+            MakeWhite(bitmap, int(frame.width), int(frame.height));
+            return;
+        }
+        mapped = MappedOntoTheBox(data, end, placeable.box, frame.viewportWidth, frame.viewportHeight);
+    }
+    WmfPlayer player;
+    if (placeable.present)
+        player.Open(mapped.data(), mapped.size());
+    else
+        player.Open(data, size);
+    const wmfD_Rect box = ScannedBox(player.Api(), placeable.present, frame);
+    CheckPixels("WMF", frame.width, frame.height, maxPixels);
+    platform::CheckedImageBytes(int(frame.width), int(frame.height), platform::PixelFormat::Bits32);  // libwmf's own picture
+    MakeWhite(bitmap, int(frame.width), int(frame.height));
+    if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
+        return;
+    PlayOnto(player.Api(), box, bitmap);
 }
 
 void DrawMetafile(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)

@@ -22,6 +22,7 @@
 #include "albumforge/common/DecodeDrop.h"
 #include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Process.h"
 
 namespace albumforge {
@@ -45,24 +46,6 @@ const char* KindName(MetafileKind kind, const std::uint8_t* data, std::size_t si
 {
     return kind == MetafileKind::Emf || (kind == MetafileKind::Any && IsEmf(data, size)) ? "EMF" : "WMF";
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // What the helper's environment keeps of ours: the locale, where fontconfig finds its
 // configuration and cache, the temporary folder and the sanitizers' options.
@@ -312,7 +295,7 @@ void DrawInMetafileHelper(platform::Bitmap& bitmap, MetafileKind kind, const std
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName +
                                         ": нет канала к вспомогательной программе метафайлов: " + std::strerror(errno));
-    Descriptor ours(ends[0]), theirs(ends[1]);
+    platform::FileDescriptor ours(ends[0]), theirs(ends[1]);
     std::string path;
     try {
         path = MetafileHelperPath();

@@ -13,6 +13,7 @@
 #include "platform/Bitmap.h"
 #include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 
 namespace albumforge {
 namespace {
@@ -31,25 +32,22 @@ public:
     explicit Header(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
         struct stat info {};
-        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+        if (fd_.Get() >= 0 && ::fstat(fd_.Get(), &info) == 0 && S_ISREG(info.st_mode))
             size_ = std::size_t(info.st_size);
         else
-            Close();
+            fd_.Close();
     }
-    ~Header() { Close(); }
-    Header(const Header&) = delete;
-    Header& operator=(const Header&) = delete;
-    bool Ok() const { return fd_ >= 0; }
+    bool Ok() const { return fd_.Get() >= 0; }
     std::size_t FileSize() const { return size_; }
     // count bytes at offset, or an empty vector when the file is shorter.
     std::vector<std::uint8_t> Read(std::size_t offset, std::size_t count)
     {
-        if (fd_ < 0 || offset + count > size_)
+        if (fd_.Get() < 0 || offset + count > size_)
             return {};
         std::vector<std::uint8_t> bytes(count);
         std::size_t got = 0;
         while (got < count) {
-            const ssize_t n = ::pread(fd_, bytes.data() + got, count - got, off_t(offset + got));
+            const ssize_t n = ::pread(fd_.Get(), bytes.data() + got, count - got, off_t(offset + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -60,13 +58,7 @@ public:
     }
 
 private:
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
+    platform::FileDescriptor fd_;
     std::size_t size_ = 0;
 };
 
