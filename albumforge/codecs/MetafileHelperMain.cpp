@@ -15,24 +15,12 @@
 #include "albumforge/codecs/MetafileHelper.h"
 #include "platform/ByteOrder.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Sanitizers.h"
 
 namespace {
 
+using platform::SanitizedBuild;
 using platform::WriteAll;
-
-// The sanitizers reserve terabytes of address space for their shadow memory: under them the
-// helper runs without a bound on its address space.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
 
 void Limit(int resource, rlim_t value)
 {
@@ -46,7 +34,7 @@ int main()
 {
     // A library that allocates without bound gets an error, not the machine's memory; a fault
     // leaves no core file.
-    if (!Sanitized)
+    if (!SanitizedBuild)
         Limit(RLIMIT_AS, albumforge::MetafileHelperMemory);
     Limit(RLIMIT_CORE, 0);
     // Past the soft CPU limit SIGXCPU ends it, which the caller reads as a drawing too slow; the
@@ -61,7 +49,7 @@ int main()
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nowhere >= 0) {
         dup2(nowhere, 1);
-        if (!Sanitized)  // a sanitizer's report is the test run's to see
+        if (!SanitizedBuild)  // a sanitizer's report is the test run's to see
             dup2(nowhere, 2);
         close(nowhere);
     }

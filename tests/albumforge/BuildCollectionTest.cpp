@@ -31,6 +31,7 @@
 #include "support/PictureFixtures.h"
 #include "support/WholeFile.h"
 #include "support/ScratchFolder.h"
+#include "platform/Sanitizers.h"
 
 namespace {
 
@@ -756,17 +757,7 @@ TEST(BuildPipeline, CancelOrAnErrorReturnsAtOnceWhateverIsInFlight)
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool SanitizedBuild = true;
-#else
-constexpr bool SanitizedBuild = false;
-#endif
-#else
-constexpr bool SanitizedBuild = false;
-#endif
+using platform::SanitizedBuild;
 
 // Runs body in a forked child whose address space is bounded at what it uses now plus extra
 // bytes; the child's exit status.

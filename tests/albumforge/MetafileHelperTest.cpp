@@ -24,6 +24,7 @@
 #include "support/PictureFixtures.h"
 #include "support/ScratchFolder.h"
 #include "support/WholeFile.h"
+#include "platform/Sanitizers.h"
 
 namespace {
 
@@ -32,17 +33,7 @@ using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool Sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool Sanitized = true;
-#else
-constexpr bool Sanitized = false;
-#endif
-#else
-constexpr bool Sanitized = false;
-#endif
+using platform::SanitizedBuild;
 
 const std::string Emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, 0x0000FF);
 
@@ -198,7 +189,7 @@ TEST(MetafileHelper, HowItEndsIsTheLoadingError)
 // once the rows are there. Seen under an address-space bound that the picture would not fit.
 TEST(MetafileHelper, ThePictureIsAllocatedAsItsRowsArrive)
 {
-    if (Sanitized)
+    if (SanitizedBuild)
         GTEST_SKIP() << "the sanitizers' shadow memory needs an unbounded address space";
     testsupport::ScratchFolder folder{"helper"};
     // 16000 x 16000 in 24 bits is 768 MB, within what the loaders allow; it sends 100 rows.
@@ -262,7 +253,7 @@ TEST(MetafileHelper, TheHelperLimitsItsMemoryAndItsTime)
     ::waitpid(pid, &status, 0);
     EXPECT_EQ(LimitOf(limits, "Max cpu time"), cpu + " " + std::to_string(std::stoi(cpu) + 1)) << limits;
     EXPECT_EQ(LimitOf(limits, "Max core file size"), "0 0") << limits;
-    if (!Sanitized) {
+    if (!SanitizedBuild) {
         const std::string bytes = std::to_string(albumforge::MetafileHelperMemory);
         EXPECT_EQ(LimitOf(limits, "Max address space"), bytes + " " + bytes) << limits;
     }
