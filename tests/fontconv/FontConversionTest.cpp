@@ -28,6 +28,7 @@
 #include "platform/SystemParameters.h"
 #include "support/MessageRecorder.h"
 #include "support/ScratchFolder.h"
+#include "support/TrueTypeWriter.h"
 #include "support/WholeFile.h"
 
 namespace {
@@ -800,96 +801,39 @@ public:
     }
 
 private:
-    using Bytes = std::string;
-    static void U16(Bytes& b, int v) { b += char((v >> 8) & 0xFF), b += char(v & 0xFF); }
-    static void U32(Bytes& b, std::uint32_t v) { U16(b, int(v >> 16)), U16(b, int(v & 0xFFFF)); }
-
-    static Bytes Build()
+    static std::string Build()
     {
+        using testsupport::FontBytes, testsupport::PutBig16;
         constexpr int UnitsPerEm = 1000, Advance = 500, Glyphs = 2;
-        std::vector<std::pair<std::string, Bytes>> tables;
+        std::vector<testsupport::FontTable> tables;
 
-        Bytes cmap;  // one format 4 subtable (Windows, Unicode BMP): 0x20 .. 0x7E -> glyph 1
-        U16(cmap, 0), U16(cmap, 1), U16(cmap, 3), U16(cmap, 1), U32(cmap, 12);
-        U16(cmap, 4), U16(cmap, 32), U16(cmap, 0);       // format, length, language
-        U16(cmap, 4), U16(cmap, 4), U16(cmap, 1), U16(cmap, 0);  // 2 segments, search fields
-        U16(cmap, 0x7E), U16(cmap, 0xFFFF), U16(cmap, 0);  // end codes, pad
-        U16(cmap, 0x20), U16(cmap, 0xFFFF);                // start codes
-        U16(cmap, 1 - 0x20), U16(cmap, 1);                 // id deltas
-        U16(cmap, 0), U16(cmap, 0);                        // id range offsets
-        tables.push_back({"cmap", cmap});
+        FontBytes map;  // a format 4 subtable: 0x20 .. 0x7E -> glyph 1
+        PutBig16(map, 4), PutBig16(map, 32), PutBig16(map, 0);                   // format, length, language
+        PutBig16(map, 4), PutBig16(map, 4), PutBig16(map, 1), PutBig16(map, 0);  // 2 segments, search fields
+        PutBig16(map, 0x7E), PutBig16(map, 0xFFFF), PutBig16(map, 0);            // end codes, pad
+        PutBig16(map, 0x20), PutBig16(map, 0xFFFF);                              // start codes
+        PutBig16(map, 1 - 0x20), PutBig16(map, 1);                               // id deltas
+        PutBig16(map, 0), PutBig16(map, 0);                                      // id range offsets
+        tables.push_back({"cmap", testsupport::CmapTable(map)});
 
-        tables.push_back({"glyf", Bytes(4, '\0')});  // no outline: loca gives every glyph length 0
+        tables.push_back({"glyf", FontBytes(4, '\0')});  // no outline: loca gives every glyph length 0
+        tables.push_back({"head", testsupport::HeadTable(UnitsPerEm, 0, 0, 0, 0, false)});
+        tables.push_back({"hhea", testsupport::HheaTable(800, -200, Advance, 0, Glyphs)});
 
-        Bytes head;
-        U32(head, 0x00010000), U32(head, 0x00010000), U32(head, 0), U32(head, 0x5F0F3CF5);
-        U16(head, 0x000B), U16(head, UnitsPerEm);
-        head += Bytes(16, '\0');  // created, modified
-        U16(head, 0), U16(head, 0), U16(head, 0), U16(head, 0);  // bounding box
-        U16(head, 0), U16(head, 8), U16(head, 2), U16(head, 0), U16(head, 0);  // style .. loca format 0
-        tables.push_back({"head", head});
-
-        Bytes hhea;
-        U32(hhea, 0x00010000), U16(hhea, 800), U16(hhea, -200 & 0xFFFF), U16(hhea, 0), U16(hhea, Advance);
-        U16(hhea, 0), U16(hhea, 0), U16(hhea, 0), U16(hhea, 1), U16(hhea, 0), U16(hhea, 0);
-        hhea += Bytes(8, '\0');
-        U16(hhea, 0), U16(hhea, Glyphs);
-        tables.push_back({"hhea", hhea});
-
-        Bytes hmtx;
+        FontBytes hmtx;
         for (int g = 0; g < Glyphs; ++g)
-            U16(hmtx, Advance), U16(hmtx, 0);
+            PutBig16(hmtx, Advance), PutBig16(hmtx, 0);
         tables.push_back({"hmtx", hmtx});
 
-        Bytes loca;
+        FontBytes loca;
         for (int g = 0; g <= Glyphs; ++g)
-            U16(loca, 0);
+            PutBig16(loca, 0);
         tables.push_back({"loca", loca});
 
-        Bytes maxp;
-        U32(maxp, 0x00010000), U16(maxp, Glyphs);
-        for (int field = 0; field < 13; ++field)
-            U16(maxp, field == 4 ? 2 : 0);  // maxZones 2
-        tables.push_back({"maxp", maxp});
-
-        Bytes name;  // family and subfamily, Windows platform, UTF-16BE
-        const auto utf16 = [](const std::string& text) {
-            Bytes out;
-            for (char ch : text)
-                out += '\0', out += ch;
-            return out;
-        };
-        const Bytes family = utf16(Family), style = utf16("Regular");
-        U16(name, 0), U16(name, 2), U16(name, 6 + 12 * 2);
-        U16(name, 3), U16(name, 1), U16(name, 0x409), U16(name, 1), U16(name, int(family.size())), U16(name, 0);
-        U16(name, 3), U16(name, 1), U16(name, 0x409), U16(name, 2), U16(name, int(style.size())),
-            U16(name, int(family.size()));
-        name += family + style;
-        tables.push_back({"name", name});
-
-        Bytes post;
-        U32(post, 0x00030000), U32(post, 0), U16(post, -100 & 0xFFFF), U16(post, 50);
-        post += Bytes(20, '\0');
-        tables.push_back({"post", post});
-
-        Bytes font;
-        const int count = int(tables.size());
-        U32(font, 0x00010000), U16(font, count), U16(font, 128), U16(font, 3), U16(font, count * 16 - 128);
-        std::uint32_t offset = 12 + 16 * count;
-        Bytes data;
-        for (const auto& [tag, table] : tables) {
-            Bytes padded = table;
-            padded.resize((padded.size() + 3) / 4 * 4, '\0');
-            std::uint32_t sum = 0;
-            for (std::size_t i = 0; i < padded.size(); i += 4)
-                sum += std::uint32_t(std::uint8_t(padded[i])) << 24 | std::uint32_t(std::uint8_t(padded[i + 1])) << 16 |
-                       std::uint32_t(std::uint8_t(padded[i + 2])) << 8 | std::uint8_t(padded[i + 3]);
-            font += tag;
-            U32(font, sum), U32(font, offset), U32(font, std::uint32_t(table.size()));
-            offset += std::uint32_t(padded.size());
-            data += padded;
-        }
-        return font + data;
+        tables.push_back({"maxp", testsupport::MaxpTable(Glyphs)});
+        tables.push_back({"name", testsupport::NameTable(Family)});
+        tables.push_back({"post", testsupport::PostTable()});
+        return testsupport::TrueTypeFile(tables);
     }
 };
 

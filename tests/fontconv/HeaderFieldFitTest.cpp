@@ -26,8 +26,11 @@
 #include "platform/SystemParameters.h"
 #include "support/MessageRecorder.h"
 #include "support/ScratchFolder.h"
+#include "support/TrueTypeWriter.h"
 
 namespace {
+
+using testsupport::FontBytes, testsupport::PutBig16, testsupport::PutBig32;
 
 // A TrueType font of one family: glyph 1 stands for the printable ASCII characters, and glyph 2 for
 // 'j' only (when given). Every outline is a right triangle 577 units wide and 700 high, whose slanted
@@ -50,39 +53,34 @@ struct TriangleFont {
     }
 
 private:
-    using Bytes = std::string;
-    static void U16(Bytes& b, int v) { b += char((v >> 8) & 0xFF), b += char(v & 0xFF); }
-    static void U32(Bytes& b, std::uint32_t v) { U16(b, int(v >> 16)), U16(b, int(v & 0xFFFF)); }
-
     // One contour of three on-curve points, its wide edge on top: (left, top), (left + Wide, top),
     // (left, top - 700). The side's slope crosses the pixel rows at many different fractions.
     static constexpr int Wide = 577;
-    static Bytes Triangle(int left, int top)
+    static FontBytes Triangle(int left, int top)
     {
-        Bytes g;
-        U16(g, 1), U16(g, left & 0xFFFF), U16(g, (top - 700) & 0xFFFF), U16(g, (left + Wide) & 0xFFFF), U16(g, top);
-        U16(g, 2), U16(g, 0);                                           // end point, no instructions
-        g += "\x01\x01\x01";                                            // on curve, 16-bit deltas
-        U16(g, left & 0xFFFF), U16(g, Wide), U16(g, -Wide & 0xFFFF);    // x deltas
-        U16(g, top), U16(g, 0), U16(g, -700 & 0xFFFF);                  // y deltas
+        FontBytes g;
+        PutBig16(g, 1), PutBig16(g, left), PutBig16(g, top - 700), PutBig16(g, left + Wide), PutBig16(g, top);
+        PutBig16(g, 2), PutBig16(g, 0);                            // end point, no instructions
+        g += "\x01\x01\x01";                                       // on curve, 16-bit deltas
+        PutBig16(g, left), PutBig16(g, Wide), PutBig16(g, -Wide);  // x deltas
+        PutBig16(g, top), PutBig16(g, 0), PutBig16(g, -700);       // y deltas
         if (g.size() % 2)
             g += '\0';
         return g;
     }
 
-    Bytes Build() const
+    FontBytes Build() const
     {
         const int glyphs = withJ ? 3 : 2;
-        std::vector<std::pair<std::string, Bytes>> tables;
+        std::vector<testsupport::FontTable> tables;
 
-        Bytes cmap;  // one format 6 subtable (Windows, Unicode BMP): 0x20 .. 0x7E
-        U16(cmap, 0), U16(cmap, 1), U16(cmap, 3), U16(cmap, 1), U32(cmap, 12);
-        U16(cmap, 6), U16(cmap, 10 + 2 * 95), U16(cmap, 0), U16(cmap, 0x20), U16(cmap, 95);
+        FontBytes map;  // a format 6 subtable: 0x20 .. 0x7E
+        PutBig16(map, 6), PutBig16(map, 10 + 2 * 95), PutBig16(map, 0), PutBig16(map, 0x20), PutBig16(map, 95);
         for (int c = 0x20; c <= 0x7E; ++c)
-            U16(cmap, withJ && c == 'j' ? 2 : 1);
-        tables.push_back({"cmap", cmap});
+            PutBig16(map, withJ && c == 'j' ? 2 : 1);
+        tables.push_back({"cmap", testsupport::CmapTable(map)});
 
-        Bytes glyf;
+        FontBytes glyf;
         std::vector<std::uint32_t> offsets{0, 0};  // glyph 0 (.notdef) has no outline
         glyf += Triangle(sampleLeft, top);
         offsets.push_back(std::uint32_t(glyf.size()));
@@ -92,88 +90,36 @@ private:
         }
         tables.push_back({"glyf", glyf});
 
-        Bytes head;
-        U32(head, 0x00010000), U32(head, 0x00010000), U32(head, 0), U32(head, 0x5F0F3CF5);
-        U16(head, 0x000B), U16(head, UnitsPerEm);
-        head += Bytes(16, '\0');  // created, modified
-        U16(head, std::min(sampleLeft, withJ ? jLeft : 0) & 0xFFFF), U16(head, (top - 700) & 0xFFFF), U16(head, 1500),
-            U16(head, top);
-        U16(head, 0), U16(head, 8), U16(head, 2), U16(head, 1), U16(head, 0);  // style .. loca format 1 (32 bits)
-        tables.push_back({"head", head});
+        const int xMin = std::min(sampleLeft, withJ ? jLeft : 0);
+        tables.push_back({"head", testsupport::HeadTable(UnitsPerEm, xMin, top - 700, 1500, top, true)});  // long loca
+        tables.push_back(
+            {"hhea", testsupport::HheaTable(ascender, descender, std::max(advance, jAdvance), 1500, glyphs)});
 
-        Bytes hhea;
-        U32(hhea, 0x00010000), U16(hhea, ascender & 0xFFFF), U16(hhea, descender & 0xFFFF), U16(hhea, 0);
-        U16(hhea, std::max(advance, jAdvance));
-        U16(hhea, 0), U16(hhea, 0), U16(hhea, 1500), U16(hhea, 1), U16(hhea, 0), U16(hhea, 0);
-        hhea += Bytes(8, '\0');
-        U16(hhea, 0), U16(hhea, glyphs);
-        tables.push_back({"hhea", hhea});
-
-        Bytes hmtx;
-        U16(hmtx, advance), U16(hmtx, 0);
-        U16(hmtx, advance), U16(hmtx, sampleLeft & 0xFFFF);
+        FontBytes hmtx;
+        PutBig16(hmtx, advance), PutBig16(hmtx, 0);
+        PutBig16(hmtx, advance), PutBig16(hmtx, sampleLeft);
         if (withJ)
-            U16(hmtx, jAdvance), U16(hmtx, jLeft & 0xFFFF);
+            PutBig16(hmtx, jAdvance), PutBig16(hmtx, jLeft);
         tables.push_back({"hmtx", hmtx});
 
         if (jjKerning != 0) {
-            Bytes kern;  // version 0, one horizontal format 0 subtable of one pair
-            U16(kern, 0), U16(kern, 1);
-            U16(kern, 0), U16(kern, 14 + 6), U16(kern, 0x0001);
-            U16(kern, 1), U16(kern, 6), U16(kern, 0), U16(kern, 0);
-            U16(kern, 2), U16(kern, 2), U16(kern, jjKerning & 0xFFFF);
+            FontBytes kern;  // version 0, one horizontal format 0 subtable of one pair
+            PutBig16(kern, 0), PutBig16(kern, 1);
+            PutBig16(kern, 0), PutBig16(kern, 14 + 6), PutBig16(kern, 0x0001);
+            PutBig16(kern, 1), PutBig16(kern, 6), PutBig16(kern, 0), PutBig16(kern, 0);
+            PutBig16(kern, 2), PutBig16(kern, 2), PutBig16(kern, jjKerning);
             tables.push_back({"kern", kern});
         }
 
-        Bytes loca;
+        FontBytes loca;
         for (std::uint32_t offset : offsets)
-            U32(loca, offset);
+            PutBig32(loca, offset);
         tables.push_back({"loca", loca});
 
-        Bytes maxp;
-        U32(maxp, 0x00010000), U16(maxp, glyphs);
-        for (int field = 0; field < 13; ++field)
-            U16(maxp, field == 0 ? 3 : field == 1 ? 1 : field == 4 ? 2 : 0);  // points, contours, zones
-        tables.push_back({"maxp", maxp});
-
-        Bytes name;  // family and subfamily, Windows platform, UTF-16BE
-        const auto utf16 = [](const std::string& text) {
-            Bytes out;
-            for (char ch : text)
-                out += '\0', out += ch;
-            return out;
-        };
-        const Bytes familyName = utf16(family), style = utf16("Regular");
-        U16(name, 0), U16(name, 2), U16(name, 6 + 12 * 2);
-        U16(name, 3), U16(name, 1), U16(name, 0x409), U16(name, 1), U16(name, int(familyName.size())), U16(name, 0);
-        U16(name, 3), U16(name, 1), U16(name, 0x409), U16(name, 2), U16(name, int(style.size())),
-            U16(name, int(familyName.size()));
-        name += familyName + style;
-        tables.push_back({"name", name});
-
-        Bytes post;
-        U32(post, 0x00030000), U32(post, 0), U16(post, -100 & 0xFFFF), U16(post, 50);
-        post += Bytes(20, '\0');
-        tables.push_back({"post", post});
-
-        Bytes font;
-        const int count = int(tables.size());
-        U32(font, 0x00010000), U16(font, count), U16(font, 128), U16(font, 3), U16(font, count * 16 - 128);
-        std::uint32_t offset = 12 + 16 * count;
-        Bytes data;
-        for (const auto& [tag, table] : tables) {
-            Bytes padded = table;
-            padded.resize((padded.size() + 3) / 4 * 4, '\0');
-            std::uint32_t sum = 0;
-            for (std::size_t i = 0; i < padded.size(); i += 4)
-                sum += std::uint32_t(std::uint8_t(padded[i])) << 24 | std::uint32_t(std::uint8_t(padded[i + 1])) << 16 |
-                       std::uint32_t(std::uint8_t(padded[i + 2])) << 8 | std::uint8_t(padded[i + 3]);
-            font += tag;
-            U32(font, sum), U32(font, offset), U32(font, std::uint32_t(table.size()));
-            offset += std::uint32_t(padded.size());
-            data += padded;
-        }
-        return font + data;
+        tables.push_back({"maxp", testsupport::MaxpTable(glyphs, 3, 1)});  // a triangle's points and contour
+        tables.push_back({"name", testsupport::NameTable(family)});
+        tables.push_back({"post", testsupport::PostTable()});
+        return testsupport::TrueTypeFile(tables);
     }
 };
 
