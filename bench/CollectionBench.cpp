@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "albumforge/BuildCollection.h"
-#include "albumforge/PathNames.h"
+#include "albumforge/collection/BuildCollection.h"
+#include "albumforge/common/PathNames.h"
 
 namespace {
 

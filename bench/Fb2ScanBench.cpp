@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/Base64.h"
-#include "albumforge/Fb2Book.h"
+#include "albumforge/collection/Base64.h"
+#include "albumforge/collection/Fb2Book.h"
 #include "support/Fb2Books.h"
 
 namespace {

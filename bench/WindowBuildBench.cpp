@@ -15,10 +15,10 @@
 #include <string>
 #include <thread>
 
-#include "albumforge/GIFImg.h"
-#include "albumforge/Main.h"
-#include "albumforge/MsgCaption.h"
-#include "albumforge/PictureLoading.h"
+#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/ui/Main.h"
+#include "albumforge/common/MsgCaption.h"
+#include "albumforge/codecs/PictureLoading.h"
 #include "platform/MessageSink.h"
 
 namespace {

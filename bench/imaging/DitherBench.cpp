@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "albumforge/Dither.h"
+#include "albumforge/imaging/Dither.h"
 #include "imaging/MemcpyReference.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "MemcpyReference.h"
-#include "albumforge/BitmapRotate.h"
-#include "albumforge/Fitting.h"
+#include "albumforge/imaging/BitmapRotate.h"
+#include "albumforge/imaging/Fitting.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "albumforge/MetafileDrawing.h"
-#include "albumforge/MetafilePicture.h"
+#include "albumforge/codecs/MetafileDrawing.h"
+#include "albumforge/codecs/MetafilePicture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "albumforge/CollectionFile.h"
+#include "albumforge/collection/CollectionFile.h"
 #include "imaging/MemcpyReference.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "MemcpyReference.h"
-#include "albumforge/Fitting.h"
+#include "albumforge/imaging/Fitting.h"
 
 namespace {
 

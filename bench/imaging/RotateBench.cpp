@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "MemcpyReference.h"
-#include "albumforge/BitmapRotate.h"
+#include "albumforge/imaging/BitmapRotate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "albumforge/Base64.h"
+#include "albumforge/collection/Base64.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "albumforge/BitmapRotate.h"
+#include "albumforge/imaging/BitmapRotate.h"
 #include "support/MessageRecorder.h"
 #include "support/ReferenceRotate.h"
 

@@ -1,4 +1,4 @@
-#include "albumforge/BitmapRotate.h"
+#include "albumforge/imaging/BitmapRotate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/MsgCaption.h"
+#include "albumforge/common/MsgCaption.h"
 #include "platform/MessageSink.h"
 #include "support/MessageRecorder.h"
 

@@ -22,10 +22,10 @@
 #include <optional>
 #include <thread>
 
-#include "albumforge/BuildCollection.h"
-#include "albumforge/CollectionFile.h"
-#include "albumforge/DecodeAhead.h"
-#include "albumforge/MetafileHelper.h"
+#include "albumforge/collection/BuildCollection.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/collection/DecodeAhead.h"
+#include "albumforge/codecs/MetafileHelper.h"
 #include "platform/Exception.h"
 #include "support/CollectionBytes.h"
 #include "support/PictureFixtures.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/CollectionFile.h"
+#include "albumforge/collection/CollectionFile.h"
 #include "platform/Exception.h"
 #include "support/ChildProcess.h"
 #include "support/CollectionBytes.h"

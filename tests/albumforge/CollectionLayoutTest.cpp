@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/CollectionFile.h"
-#include "albumforge/Dither.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/imaging/Dither.h"
 #include "support/ScratchFolder.h"
 #include "support/WholeFile.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/BuildCollection.h"
-#include "albumforge/CollectionFile.h"
+#include "albumforge/collection/BuildCollection.h"
+#include "albumforge/collection/CollectionFile.h"
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/CollectionFile.h"
+#include "albumforge/collection/CollectionFile.h"
 #include "platform/Exception.h"
 #include "support/CollectionBytes.h"
 #include "support/ScratchFolder.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "albumforge/CollectionFile.h"
+#include "albumforge/collection/CollectionFile.h"
 #include "platform/Exception.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"

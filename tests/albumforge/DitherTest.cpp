@@ -1,5 +1,5 @@
 // Four-grey dithering: error diffusion, grey conversion, the ranked and the fixed grey palettes.
-#include "albumforge/Dither.h"
+#include "albumforge/imaging/Dither.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "albumforge/Quantizer.h"
+#include "albumforge/imaging/Quantizer.h"
 #include "support/ReferenceMakeGray.h"
 #include "support/ReferenceQuantizer.h"
 

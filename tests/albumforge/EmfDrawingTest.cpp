@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "albumforge/Fitting.h"
-#include "albumforge/MetafileDrawing.h"
-#include "albumforge/MetafilePicture.h"
+#include "albumforge/imaging/Fitting.h"
+#include "albumforge/codecs/MetafileDrawing.h"
+#include "albumforge/codecs/MetafilePicture.h"
 #include "platform/Exception.h"
 #include "support/EmfWriter.h"
 #include "support/PictureFixtures.h"

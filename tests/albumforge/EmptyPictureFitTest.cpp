@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "albumforge/CollectionFile.h"
-#include "albumforge/Dither.h"
-#include "albumforge/Fitting.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/imaging/Dither.h"
+#include "albumforge/imaging/Fitting.h"
 #include "support/MessageRecorder.h"
 
 using albumforge::Orientation;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/Base64.h"
-#include "albumforge/BuildCollection.h"
-#include "albumforge/CollectionFile.h"
-#include "albumforge/Fb2Book.h"
+#include "albumforge/collection/Base64.h"
+#include "albumforge/collection/BuildCollection.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/collection/Fb2Book.h"
 #include "platform/Exception.h"
 #include "support/Fb2Books.h"
 #include "support/FileSizeLimit.h"

@@ -1,4 +1,4 @@
-#include "albumforge/Fitting.h"
+#include "albumforge/imaging/Fitting.h"
 
 #include <gtest/gtest.h>
 

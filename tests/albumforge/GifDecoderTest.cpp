@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/GIF24.h"
-#include "albumforge/GIFImg.h"
+#include "albumforge/codecs/GIF24.h"
+#include "albumforge/codecs/GIFImg.h"
 #include "platform/Exception.h"
 #include "support/GifWriter.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/GIFImg.h"
-#include "albumforge/PictureLoading.h"
+#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/codecs/PictureLoading.h"
 #include "platform/Exception.h"
 #include "platform/PictureFormats.h"
 #include "support/GifWriter.h"

@@ -16,7 +16,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "albumforge/JpegPicture.h"
+#include "albumforge/codecs/JpegPicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
 #include "support/ScratchFolder.h"

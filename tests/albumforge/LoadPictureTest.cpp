@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "albumforge/PictureLoading.h"
+#include "albumforge/codecs/PictureLoading.h"
 #include "platform/Exception.h"
 #include "platform/PictureFormats.h"
 #include "support/PictureFixtures.h"

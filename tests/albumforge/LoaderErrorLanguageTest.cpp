@@ -10,7 +10,7 @@
 #include <vector>
 #include <string>
 
-#include "albumforge/BuildCollection.h"
+#include "albumforge/collection/BuildCollection.h"
 #include "platform/Exception.h"
 #include "platform/Translation.h"
 #include "support/FileSizeLimit.h"

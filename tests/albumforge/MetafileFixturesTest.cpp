@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "albumforge/MetafilePicture.h"
+#include "albumforge/codecs/MetafilePicture.h"
 #include "platform/Exception.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "albumforge/MetafileHelper.h"
-#include "albumforge/MetafilePicture.h"
+#include "albumforge/codecs/MetafileHelper.h"
+#include "albumforge/codecs/MetafilePicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
 #include "support/ScratchFolder.h"

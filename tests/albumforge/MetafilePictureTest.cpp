@@ -6,8 +6,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "albumforge/MetafileHelper.h"
-#include "albumforge/MetafilePicture.h"
+#include "albumforge/codecs/MetafileHelper.h"
+#include "albumforge/codecs/MetafilePicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
 #include "support/ScratchFolder.h"

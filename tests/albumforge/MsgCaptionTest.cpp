@@ -1,4 +1,4 @@
-#include "albumforge/MsgCaption.h"
+#include "albumforge/common/MsgCaption.h"
 
 #include <gtest/gtest.h>
 

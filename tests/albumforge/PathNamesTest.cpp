@@ -1,8 +1,8 @@
 // The one splitting of paths: "/" separates folders, the extension belongs to the name part.
 #include <gtest/gtest.h>
 
-#include "albumforge/PathNames.h"
-#include "albumforge/PictureLoading.h"
+#include "albumforge/common/PathNames.h"
+#include "albumforge/codecs/PictureLoading.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "albumforge/PngPicture.h"
+#include "albumforge/codecs/PngPicture.h"
 #include "platform/Exception.h"
 #include "support/PictureFixtures.h"
 

@@ -1,5 +1,5 @@
 // The grey quantiser: histogram, median cut, palette and the inverse colour map.
-#include "albumforge/Quantizer.h"
+#include "albumforge/imaging/Quantizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <random>
 
-#include "albumforge/Fitting.h"
+#include "albumforge/imaging/Fitting.h"
 #include "support/ReferenceResize.h"
 
 using platform::Bitmap;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/BitmapRotate.h"
-#include "albumforge/Fitting.h"
-#include "albumforge/TurnedResize.h"
+#include "albumforge/imaging/BitmapRotate.h"
+#include "albumforge/imaging/Fitting.h"
+#include "albumforge/imaging/TurnedResize.h"
 #include "support/MessageRecorder.h"
 
 using albumforge::FitToScreen;

@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/GIFImg.h"
-#include "albumforge/Main.h"
-#include "albumforge/PictureLoading.h"
-#include "albumforge/View.h"
+#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/ui/Main.h"
+#include "albumforge/codecs/PictureLoading.h"
+#include "albumforge/ui/View.h"
 #include "platform/Bitmap.h"
 #include "platform/MessageSink.h"
 #include "platform/Process.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/BDialog.h"
+#include "albumforge/ui/BDialog.h"
 #include "platform/QtCatalogue.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include <set>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/CollectionFile.h"
-#include "albumforge/CurrentCollection.h"
-#include "albumforge/MetafileHelper.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/ui/CurrentCollection.h"
+#include "albumforge/codecs/MetafileHelper.h"
 #include "support/PictureFixtures.h"
 #include "platform/Bitmap.h"
 #include "support/ChildProcess.h"

@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/CurrentCollection.h"
+#include "albumforge/ui/CurrentCollection.h"
 #include "platform/CodePage.h"
 
 namespace {

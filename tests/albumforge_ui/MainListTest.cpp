@@ -12,7 +12,7 @@
 #include <QUrl>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/BDialog.h"
+#include "albumforge/ui/BDialog.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <QRadioButton>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/BDialog.h"
-#include "albumforge/CurrentCollection.h"
+#include "albumforge/ui/BDialog.h"
+#include "albumforge/ui/CurrentCollection.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/BDialog.h"
+#include "albumforge/ui/BDialog.h"
 #include "platform/QtCatalogue.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <QImage>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/QtPicture.h"
+#include "albumforge/ui/QtPicture.h"
 
 TEST(BitmapToImage, KeepsEachColourOfTrueColourBitmaps)
 {

@@ -7,8 +7,8 @@
 #include <QToolButton>
 
 #include "AlbumforgeTestSupport.h"
-#include "albumforge/CollectionFile.h"
-#include "albumforge/CurrentCollection.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/ui/CurrentCollection.h"
 
 namespace {
 

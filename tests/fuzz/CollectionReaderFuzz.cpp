@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "albumforge/CollectionFile.h"
+#include "albumforge/collection/CollectionFile.h"
 #include "platform/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "PictureClaims.h"
-#include "albumforge/Base64.h"
-#include "albumforge/Fb2Book.h"
-#include "albumforge/PictureLoading.h"
+#include "albumforge/collection/Base64.h"
+#include "albumforge/collection/Fb2Book.h"
+#include "albumforge/codecs/PictureLoading.h"
 #include "platform/Exception.h"
 #include "support/WholeFile.h"
 

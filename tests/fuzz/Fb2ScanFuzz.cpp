@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "albumforge/Base64.h"
-#include "albumforge/CollectionFile.h"
-#include "albumforge/Fb2Book.h"
+#include "albumforge/collection/Base64.h"
+#include "albumforge/collection/CollectionFile.h"
+#include "albumforge/collection/Fb2Book.h"
 #include "support/Fb2Books.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

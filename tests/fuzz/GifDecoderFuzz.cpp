@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "albumforge/GIF24.h"
-#include "albumforge/GIFImg.h"
+#include "albumforge/codecs/GIF24.h"
+#include "albumforge/codecs/GIFImg.h"
 #include "platform/Exception.h"
 
 namespace {

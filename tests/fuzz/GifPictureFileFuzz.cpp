@@ -11,9 +11,9 @@
 #include <system_error>
 
 #include "FuzzFile.h"
-#include "albumforge/GIF24.h"
-#include "albumforge/GIFImg.h"
-#include "albumforge/PictureLoading.h"
+#include "albumforge/codecs/GIF24.h"
+#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/codecs/PictureLoading.h"
 #include "platform/Exception.h"
 
 namespace {

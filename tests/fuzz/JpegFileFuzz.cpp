@@ -6,7 +6,7 @@
 
 #include "FuzzFile.h"
 #include "PictureClaims.h"
-#include "albumforge/JpegPicture.h"
+#include "albumforge/codecs/JpegPicture.h"
 #include "platform/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

@@ -30,9 +30,9 @@
 #endif
 
 #include "PictureClaims.h"
-#include "albumforge/JpegPicture.h"
-#include "albumforge/MetafileDrawing.h"
-#include "albumforge/PngPicture.h"
+#include "albumforge/codecs/JpegPicture.h"
+#include "albumforge/codecs/MetafileDrawing.h"
+#include "albumforge/codecs/PngPicture.h"
 #include "platform/Exception.h"
 
 namespace {

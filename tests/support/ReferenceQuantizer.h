@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "albumforge/Quantizer.h"
+#include "albumforge/imaging/Quantizer.h"
 
 namespace reference {
 
