@@ -15,10 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/ui/AlbumforgeProgram.h"
 #include "albumforge/ui/Main.h"
-#include "albumforge/common/MsgCaption.h"
-#include "albumforge/codecs/PictureLoading.h"
 #include "platform/MessageSink.h"
 
 namespace {
@@ -54,9 +52,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication application(argc, argv);
-    albumforge::InitMsgCaption();
-    albumforge::InitPictureFormats();
-    albumforge::InitGifFormat();
+    const auto qtCatalogue = albumforge::StartAlbumforge();
     MessageClock clock;
     platform::SetMessageSink(&clock);
 

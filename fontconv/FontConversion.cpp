@@ -221,6 +221,185 @@ std::vector<std::uint8_t> BuildGlyphRecord(platform::Bitmap& bitmap, platform::T
     return record;
 }
 
+// The window's bound on the height and width, checked before anything changes; a text that is not
+// a number raises its own error where the final font is made.
+void CheckRequestedSize(const FontConversionInput& input)
+{
+    std::int32_t height = 0, width = 0, points = 0;
+    if (input.useExplicitSize) {
+        if (TryStrToInt(input.heightText, height) && TryStrToInt(input.widthText, width))
+            CheckFontPixels(height, width);
+    } else if (TryStrToInt(input.sizeText, points)) {
+        CheckFontPixels(PointsToPixels(points), 0);
+    }
+}
+
+const TFontEncoding& ChosenEncoding(int charsetRow)
+{
+    if (charsetRow < 0 || charsetRow >= static_cast<int>(CharsetTable.size()))
+        throw platform::Exception("Charset row " + std::to_string(charsetRow) + " does not exist");
+    return CharsetTable[charsetRow];
+}
+
+// The chosen face, charset and style, which the calibration then draws at its sizes.
+void SetBaseFont(platform::CanvasFont& font, const FontConversionInput& input, const TFontEncoding& encoding)
+{
+    font.SetCharset(encoding.Charset);
+    font.SetName(input.fontName);
+    font.SetColor(platform::ColorBlack);
+    font.SetStyle((input.bold ? platform::fsBold : 0u) | (input.italic ? platform::fsItalic : 0u));
+}
+
+// The font the glyphs are drawn in, and its values that the header keeps.
+struct FinalFont {
+    int pointSize = 0;
+    // The character height the font was made at, which the range messages name: the value the
+    // user can change.
+    std::int64_t pixelHeight = 0;
+    int lineHeight = 0;
+    platform::TextMetric metrics;
+};
+
+// The base font at the size text's points; when the last preview went by height and width, a font
+// made from those in pixels instead, its LOGFONT left in CurrentLogFont. Every header value the font
+// gives must fit its byte before anything is written; the glyphs' own values are checked as the
+// character pass meets them, and nothing is written before it ends.
+FinalFont MakeFinalFont(platform::TextCanvas& canvas, const FontConversionInput& input, FontGuard& explicitFont)
+{
+    FinalFont font;
+    font.pointSize = StrToInt(input.sizeText);
+    canvas.Font.SetSize(font.pointSize);
+    if (input.useExplicitSize) {
+        platform::GetObject(canvas.Font.Handle(), CurrentLogFont);
+        // Wraps like the 32-bit negation of the class library for the one value without a negative.
+        CurrentLogFont.lfHeight = static_cast<std::int32_t>(-static_cast<std::int64_t>(StrToInt(input.heightText)));
+        CurrentLogFont.lfWidth = StrToInt(input.widthText);
+        explicitFont.handle = platform::CreateFontIndirect(CurrentLogFont);
+        canvas.Font.SetHandle(explicitFont.handle);
+    }
+    font.pixelHeight = input.useExplicitSize ? -static_cast<std::int64_t>(CurrentLogFont.lfHeight)
+                                             : PointsToPixels(font.pointSize);
+    font.lineHeight = canvas.TextHeight(SampleText);
+    canvas.GetTextMetrics(font.metrics);
+    CheckHeaderField(HeaderField::PointSize, font.pointSize, 0);
+    CheckHeaderField(HeaderField::LineHeight, font.lineHeight, font.pixelHeight);
+    CheckHeaderField(HeaderField::Ascent, font.metrics.tmAscent, font.pixelHeight);
+    CheckHeaderField(HeaderField::ExternalLeading, font.metrics.tmExternalLeading, font.pixelHeight);
+    return font;
+}
+
+// The handheld reads the database name in the code page of the font's charset; the window's texts
+// and the file name stay UTF-8.
+int NameCodePage(platform::TextCanvas& canvas, int charsetRow, const TFontEncoding& encoding)
+{
+    const int actualCodePage = platform::CodePageOfCharset(
+        static_cast<std::uint8_t>(charsetRow == 0 ? canvas.GetTextCharset() : encoding.Charset));
+    return actualCodePage != 0 ? actualCodePage : DefaultCodePage;
+}
+
+// The header fields of a new font database, with one record entry more than the glyphs and the
+// header will fill.
+void SetDatabaseHeader(palm::TkwoPalmDbFile& database, const std::string& dbName, int nameCodePage)
+{
+    database.Name = DbNameBytes(dbName, nameCodePage);
+    database.SetRecordCount(FontRecordCount + 1);
+    database.DbType = FontDbType;
+    database.Creator = FontDbCreator;
+    database.Version = FontDbVersion;
+    database.CreationDate = palm::LocalToUTC(LocalNow());
+    database.ModificationDate = palm::LocalToUTC(LocalNow());
+    database.ModificationNumber = 1;
+}
+
+// The font's pairs as read into KerningPairBuffer: how many, and how many slots the table keeps.
+struct KerningPairs {
+    int count = 0;
+    int slots = 0;
+    // In test mode, the lines of "~kerning.txt": every pair with an amount, whatever its characters.
+    std::optional<platform::StringList> log;
+};
+
+// Reads the pairs and checks every amount the table will keep against its byte.
+KerningPairs ReadKerningPairs(platform::TextCanvas& canvas, std::int64_t pixelHeight, bool testMode)
+{
+    KerningPairs kerning;
+    kerning.count =
+        std::clamp(canvas.GetKerningPairs(KerningPairCapacity, KerningPairBuffer.data()), 0, KerningPairCapacity);
+    kerning.slots = CountKerningSlots(KerningPairBuffer.data(), kerning.count);
+    for (int i = 0; i < kerning.count; ++i) {
+        const platform::KerningPair& pair = KerningPairBuffer[i];
+        if (pair.iKernAmount != 0 && pair.wFirst >= FirstChar && pair.wFirst <= LastChar)
+            CheckHeaderField(HeaderField::KerningAmount, pair.iKernAmount, pixelHeight);
+    }
+    if (testMode) {
+        kerning.log.emplace(false);
+        for (int i = 0; i < kerning.count; ++i)
+            if (KerningPairBuffer[i].iKernAmount != 0)
+                kerning.log->Add(KerningLine(KerningPairBuffer[i]));
+    }
+    return kerning;
+}
+
+// The header record as far as it is known before the character pass: its fixed bytes and the
+// kerning table.
+TFontHeaderRecord MakeHeaderRecord(const FontConversionInput& input, const FinalFont& font, std::uint8_t charsetCode,
+                                   const KerningPairs& kerning)
+{
+    TFontHeaderRecord header(kerning.slots);
+    header.SetByte(FontHeaderOffsets::FormatVersion, FontDbVersion);
+    header.SetByte(FontHeaderOffsets::CharsetCode, charsetCode);
+    header.SetByte(FontHeaderOffsets::PointSize, font.pointSize);
+    header.SetByte(FontHeaderOffsets::Italic, input.italic ? 1 : 0);
+    header.SetByte(FontHeaderOffsets::Bold, input.bold ? 1 : 0);
+    header.SetByte(FontHeaderOffsets::LineHeight, font.lineHeight);
+    header.SetByte(FontHeaderOffsets::Ascent, font.metrics.tmAscent);
+    header.SetByte(FontHeaderOffsets::ExternalLeading, font.metrics.tmExternalLeading);
+    if (kerning.slots != 0)
+        LayOutKerningPairs(header, KerningPairBuffer.data(), kerning.count);
+    return header;
+}
+
+// The character pass, 32 to 255, one progress step each: the header's advance width, left bearing
+// and top offset of every character, and the glyph records from record 1 on. Returns the index
+// after the last glyph record.
+int StoreCharacters(FontConversionHost& host, platform::Bitmap& workBitmap, platform::TextCanvas& canvas,
+                    const platform::StringList& greyLevels, TFontHeaderRecord& header, palm::TkwoPalmDbFile& database,
+                    std::int64_t pixelHeight, std::optional<platform::StringList>& testLog)
+{
+    int record = 1;
+    for (int c = FirstChar; c <= LastChar; ++c) {
+        host.StepProgress();
+        const platform::TextSize extent = canvas.TextExtent(CharText(c));
+        CheckHeaderField(HeaderField::AdvanceWidth, extent.cx, pixelHeight);
+        header.SetAdvanceWidth(c, extent.cx);
+        platform::AbcWidth abc;
+        int blackBox;
+        if (canvas.GetCharABCWidths(static_cast<unsigned>(c), static_cast<unsigned>(c), &abc)) {
+            CheckHeaderField(HeaderField::LeftBearing, abc.abcA, pixelHeight);
+            header.SetLeftBearing(c, abc.abcA);
+            if (abc.abcB > static_cast<std::uint32_t>(INT_MAX))
+                throw platform::Exception("Character " + std::to_string(c) + " is too wide");
+            blackBox = static_cast<int>(abc.abcB);
+        } else {
+            header.SetLeftBearing(c, 0);
+            blackBox = extent.cx;
+        }
+        // The table keeps the bearing's low 8 bits; the glyph is cut where the reader will place it.
+        const int leftBearing = static_cast<std::int8_t>(header.Bytes()[FontHeaderOffsets::LeftBearings + c - FirstChar]);
+        const int margin = std::max(-leftBearing, MinimumMargin);
+        if (testLog)
+            testLog->Add(AbcLine(c, abc, extent.cx));
+        header.SetTopOffset(c, 0);
+        if (c == FirstChar)
+            continue;  // the space has table entries but no glyph record
+        SetRecord(database, record,
+                  BuildGlyphRecord(workBitmap, canvas, greyLevels, header, c, extent.cy, leftBearing, blackBox, margin,
+                                   pixelHeight));
+        ++record;
+    }
+    return record;
+}
+
 }  // namespace
 
 bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas, platform::StringList& levels,
@@ -254,7 +433,7 @@ std::string CharsetFace(const std::string& fontName, int charsetRow, bool bold, 
 {
     if (charsetRow < 0 || charsetRow >= static_cast<int>(CharsetTable.size()))
         return {};
-    // The font of step 2; the face does not depend on the size.
+    // The conversion's base font; the face does not depend on the size.
     platform::CanvasFont font;
     font.SetCharset(CharsetTable[charsetRow].Charset);
     font.SetName(fontName);
@@ -264,34 +443,20 @@ std::string CharsetFace(const std::string& fontName, int charsetRow, bool bold, 
 
 bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std::string& dbName)
 {
-    // The window's bound on the height and width, checked before anything changes; a text that is
-    // not a number raises its own error where the font is built (step 4).
-    std::int32_t height = 0, width = 0, points = 0;
-    if (input.useExplicitSize) {
-        if (TryStrToInt(input.heightText, height) && TryStrToInt(input.widthText, width))
-            CheckFontPixels(height, width);
-    } else if (TryStrToInt(input.sizeText, points)) {
-        CheckFontPixels(PointsToPixels(points), 0);
-    }
+    CheckRequestedSize(input);
 
-    // 1. Smoothing and status.
+    // The glyphs are drawn with the smoothing the user chose; the preview says the conversion is at work.
     host.SetFontSmoothing(input.smoothingEnabled);
     host.ShowStatus(platform::Translate("Processing..."));
 
-    // 2. Render surface and base font.
-    if (input.charsetRow < 0 || input.charsetRow >= static_cast<int>(CharsetTable.size()))
-        throw platform::Exception("Charset row " + std::to_string(input.charsetRow) + " does not exist");
-    const TFontEncoding& encoding = CharsetTable[input.charsetRow];
+    const TFontEncoding& encoding = ChosenEncoding(input.charsetRow);
+    // Every text of the conversion is drawn into this one bitmap, black on white.
     platform::Bitmap workBitmap;
     workBitmap.SetPixelFormat(platform::PixelFormat::Bits24);
     workBitmap.GetCanvas().BrushColor = platform::ColorWhite;
     platform::TextCanvas canvas(workBitmap);
-    canvas.Font.SetCharset(encoding.Charset);
-    canvas.Font.SetName(input.fontName);
-    canvas.Font.SetColor(platform::ColorBlack);
-    canvas.Font.SetStyle((input.bold ? platform::fsBold : 0u) | (input.italic ? platform::fsItalic : 0u));
+    SetBaseFont(canvas.Font, input, encoding);
 
-    // 3. Grey-level calibration.
     platform::StringList greyLevels(true);
     int lastCalibrationSize = 0;
     if (!CalibrateGreyLevels(workBitmap, canvas, greyLevels, lastCalibrationSize)) {
@@ -299,128 +464,36 @@ bool ConvertFont(const FontConversionInput& input, FontConversionHost& host, std
         return false;
     }
 
-    // 4. Final font.
     host.SetProgressMax(FontRecordCount + 1);
     ProgressReset progressReset(host);
-    const int pointSize = StrToInt(input.sizeText);
-    canvas.Font.SetSize(pointSize);
     FontGuard explicitFont;
-    if (input.useExplicitSize) {
-        platform::GetObject(canvas.Font.Handle(), CurrentLogFont);
-        // Wraps like the 32-bit negation of the class library for the one value without a negative.
-        CurrentLogFont.lfHeight = static_cast<std::int32_t>(-static_cast<std::int64_t>(StrToInt(input.heightText)));
-        CurrentLogFont.lfWidth = StrToInt(input.widthText);
-        explicitFont.handle = platform::CreateFontIndirect(CurrentLogFont);
-        canvas.Font.SetHandle(explicitFont.handle);
-    }
+    const FinalFont font = MakeFinalFont(canvas, input, explicitFont);
 
-    // Every value of the header must fit its byte before anything is written; the glyphs' own values
-    // are checked as the character pass meets them, and nothing is written before it ends.
-    // The messages name the character height the font was made at: the value the user can change.
-    const std::int64_t pixelHeight =
-        input.useExplicitSize ? -static_cast<std::int64_t>(CurrentLogFont.lfHeight) : PointsToPixels(pointSize);
-    const int lineHeight = canvas.TextHeight(SampleText);
-    platform::TextMetric metrics;
-    canvas.GetTextMetrics(metrics);
-    CheckHeaderField(HeaderField::PointSize, pointSize, 0);
-    CheckHeaderField(HeaderField::LineHeight, lineHeight, pixelHeight);
-    CheckHeaderField(HeaderField::Ascent, metrics.tmAscent, pixelHeight);
-    CheckHeaderField(HeaderField::ExternalLeading, metrics.tmExternalLeading, pixelHeight);
-
-    // 5. Charset code.
+    // The default row stores the code of the charset the font engine actually chose.
     const std::uint8_t charsetCode =
         input.charsetRow == 0 ? CharsetCodeFor(canvas.GetTextCharset()) : encoding.CharsetCode;
-
-    // 6. Name and database. The handheld reads the name in the code page of the font's charset; the
-    // window's texts and the file name stay UTF-8.
-    const int actualCodePage = platform::CodePageOfCharset(
-        static_cast<std::uint8_t>(input.charsetRow == 0 ? canvas.GetTextCharset() : encoding.Charset));
-    const int nameCodePage = actualCodePage != 0 ? actualCodePage : DefaultCodePage;
+    const int nameCodePage = NameCodePage(canvas, input.charsetRow, encoding);
     dbName = MakeDbName(input.fontName, input.sizeText, input.bold, input.italic, encoding.Suffix, nameCodePage);
     // The name as given for the database, a name of this folder for the file.
     const std::string path = input.outputFolder + DbFileName(dbName) + ".PDB";
     DatabaseGuard database(std::make_unique<palm::TkwoPalmDbFile>(path, 2));
-    database->Name = DbNameBytes(dbName, nameCodePage);
-    database->SetRecordCount(FontRecordCount + 1);
-    database->DbType = FontDbType;
-    database->Creator = FontDbCreator;
-    database->Version = FontDbVersion;
-    database->CreationDate = palm::LocalToUTC(LocalNow());
-    database->ModificationDate = palm::LocalToUTC(LocalNow());
-    database->ModificationNumber = 1;
+    SetDatabaseHeader(*database, dbName, nameCodePage);
 
-    // 7. Kerning (the line height is measured above).
-    const int pairCount =
-        std::clamp(canvas.GetKerningPairs(KerningPairCapacity, KerningPairBuffer.data()), 0, KerningPairCapacity);
-    const int kerningCount = CountKerningSlots(KerningPairBuffer.data(), pairCount);
-    for (int i = 0; i < pairCount; ++i) {
-        const platform::KerningPair& pair = KerningPairBuffer[i];
-        if (pair.iKernAmount != 0 && pair.wFirst >= FirstChar && pair.wFirst <= LastChar)
-            CheckHeaderField(HeaderField::KerningAmount, pair.iKernAmount, pixelHeight);
-    }
-    // The kerning lines are saved once the whole font has been found to fit, with the database.
-    std::optional<platform::StringList> kerningLog, testLog;
-    if (input.testMode) {
-        kerningLog.emplace(false);
-        for (int i = 0; i < pairCount; ++i)
-            if (KerningPairBuffer[i].iKernAmount != 0)
-                kerningLog->Add(KerningLine(KerningPairBuffer[i]));
+    const KerningPairs kerning = ReadKerningPairs(canvas, font.pixelHeight, input.testMode);
+    TFontHeaderRecord header = MakeHeaderRecord(input, font, charsetCode, kerning);
+    std::optional<platform::StringList> testLog;
+    if (input.testMode)
         testLog.emplace(false);
-    }
+    const int recordCount =
+        StoreCharacters(host, workBitmap, canvas, greyLevels, header, *database, font.pixelHeight, testLog);
 
-    // 8. Header record.
-    TFontHeaderRecord header(kerningCount);
-    header.SetByte(FontHeaderOffsets::FormatVersion, FontDbVersion);
-    header.SetByte(FontHeaderOffsets::CharsetCode, charsetCode);
-    header.SetByte(FontHeaderOffsets::PointSize, pointSize);
-    header.SetByte(FontHeaderOffsets::Italic, input.italic ? 1 : 0);
-    header.SetByte(FontHeaderOffsets::Bold, input.bold ? 1 : 0);
-    header.SetByte(FontHeaderOffsets::LineHeight, lineHeight);
-    header.SetByte(FontHeaderOffsets::Ascent, metrics.tmAscent);
-    header.SetByte(FontHeaderOffsets::ExternalLeading, metrics.tmExternalLeading);
-
-    // 9. Kerning table.
-    if (kerningCount != 0)
-        LayOutKerningPairs(header, KerningPairBuffer.data(), pairCount);
-
-    // 10. Characters.
-    int record = 1;
-    for (int c = FirstChar; c <= LastChar; ++c) {
-        host.StepProgress();
-        const platform::TextSize extent = canvas.TextExtent(CharText(c));
-        CheckHeaderField(HeaderField::AdvanceWidth, extent.cx, pixelHeight);
-        header.SetAdvanceWidth(c, extent.cx);
-        platform::AbcWidth abc;
-        int blackBox;
-        if (canvas.GetCharABCWidths(static_cast<unsigned>(c), static_cast<unsigned>(c), &abc)) {
-            CheckHeaderField(HeaderField::LeftBearing, abc.abcA, pixelHeight);
-            header.SetLeftBearing(c, abc.abcA);
-            if (abc.abcB > static_cast<std::uint32_t>(INT_MAX))
-                throw platform::Exception("Character " + std::to_string(c) + " is too wide");
-            blackBox = static_cast<int>(abc.abcB);
-        } else {
-            header.SetLeftBearing(c, 0);
-            blackBox = extent.cx;
-        }
-        // The table keeps the bearing's low 8 bits; the glyph is cut where the reader will place it.
-        const int leftBearing = static_cast<std::int8_t>(header.Bytes()[FontHeaderOffsets::LeftBearings + c - FirstChar]);
-        const int margin = std::max(-leftBearing, MinimumMargin);
-        if (testLog)
-            testLog->Add(AbcLine(c, abc, extent.cx));
-        header.SetTopOffset(c, 0);
-        if (c == FirstChar)
-            continue;  // the space has table entries but no glyph record
-        SetRecord(*database, record,
-                  BuildGlyphRecord(workBitmap, canvas, greyLevels, header, c, extent.cy, leftBearing, blackBox, margin,
-                                   pixelHeight));
-        ++record;
-    }
-
-    // 11. Finish.
-    database->SetRecordCount(record);
+    // The entry made beyond the glyphs is dropped; the header, complete only after the character
+    // pass, goes in last as record 0.
+    database->SetRecordCount(recordCount);
     SetRecord(*database, 0, header.Bytes());
-    if (kerningLog)
-        kerningLog->SaveToFile("~kerning.txt");
+    // The kerning lines are saved once the whole font has been found to fit, with the database.
+    if (kerning.log)
+        kerning.log->SaveToFile("~kerning.txt");
     database.CommitAndRelease();
     host.SetProgressPosition(0);
     if (testLog)

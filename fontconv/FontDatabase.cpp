@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "palm/kwoPalmMisc.h"
+#include "platform/ByteOrder.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Translation.h"
@@ -34,13 +34,8 @@ uint8_t CharsetCodeFor(int windowsCharset) {
 namespace {
 constexpr int PdbNameLength = 31;  // the PDB name field: 31 characters and a terminating zero
 
-// 16-bit fields are stored high byte first, as every integer of a PDB file: the value's bytes
-// reversed by SwapBytes, then laid down low byte first.
-void PutBigEndian16(uint8_t* at, unsigned value) {
-    const auto swapped = static_cast<uint64_t>(palm::SwapBytes(2, static_cast<int64_t>(value & 0xFFFF)));
-    at[0] = static_cast<uint8_t>(swapped & 0xFF);
-    at[1] = static_cast<uint8_t>((swapped >> 8) & 0xFF);
-}
+// 16-bit fields are stored high byte first, as every integer of a PDB file.
+void PutBigEndian16(uint8_t* at, unsigned value) { platform::PutBe16(at, static_cast<uint16_t>(value & 0xFFFF)); }
 }  // namespace
 
 std::string MakeDbName(const std::string& fontName, const std::string& sizeText, bool bold, bool italic,

@@ -4,15 +4,14 @@
 
 #include "platform/Exception.h"
 #include "platform/FontEngine.h"
+#include "platform/MulDiv.h"
 #include "platform/Translation.h"
 
 namespace fontconv {
 
 std::int64_t PointsToPixels(std::int64_t points)
 {
-    // Rounded half away from zero, as MulDiv rounds.
-    const std::int64_t product = points * platform::ScreenLogPixelsY;
-    return product < 0 ? -((-product + 36) / 72) : (product + 36) / 72;
+    return platform::MulDiv64(points, platform::ScreenLogPixelsY, 72);
 }
 
 void CheckFontPixels(std::int64_t height, std::int64_t width)

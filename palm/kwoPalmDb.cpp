@@ -13,6 +13,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
 
@@ -27,24 +28,13 @@ constexpr std::uint64_t kMaxFileSize = 0xFFFFFFFFu;  // offsets are 32 bits
 
 std::string Resource(const char* text) { return platform::Translate(text, "default"); }
 
-void PutWord(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 8);
-    at[1] = static_cast<std::uint8_t>(value);
-}
+void PutWord(std::uint8_t* at, std::uint16_t value) { platform::PutBe16(at, value); }
 
-void PutLong(std::uint8_t* at, std::uint32_t value) {
-    at[0] = static_cast<std::uint8_t>(value >> 24);
-    at[1] = static_cast<std::uint8_t>(value >> 16);
-    at[2] = static_cast<std::uint8_t>(value >> 8);
-    at[3] = static_cast<std::uint8_t>(value);
-}
+void PutLong(std::uint8_t* at, std::uint32_t value) { platform::PutBe32(at, value); }
 
-std::uint16_t GetWord(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] << 8 | at[1]); }
+std::uint16_t GetWord(const std::uint8_t* at) { return platform::GetBe16(at); }
 
-std::uint32_t GetLong(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0]) << 24 | static_cast<std::uint32_t>(at[1]) << 16 |
-           static_cast<std::uint32_t>(at[2]) << 8 | at[3];
-}
+std::uint32_t GetLong(const std::uint8_t* at) { return platform::GetBe32(at); }
 
 // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
 void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/BoundedReader.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
 #include "platform/Translation.h"
@@ -20,34 +22,8 @@ namespace {
     throw EInvalidGraphic(TranslateFilled("Invalid BMP: %s", {TranslateFilled(reason, values)}));
 }
 
-// Bounded little-endian access to the file's bytes.
-class Bytes {
-public:
-    Bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    std::size_t Size() const { return size_; }
-    bool Has(std::size_t offset, std::size_t count) const { return offset <= size_ && count <= size_ - offset; }
-    const std::uint8_t* At(std::size_t offset, std::size_t count, const char* what) const
-    {
-        if (!Has(offset, count))
-            Invalid(std::string(what) + " truncated");
-        return data_ + offset;
-    }
-    std::uint16_t U16(std::size_t offset, const char* what) const
-    {
-        const std::uint8_t* p = At(offset, 2, what);
-        return std::uint16_t(p[0] | (p[1] << 8));
-    }
-    std::uint32_t U32(std::size_t offset, const char* what) const
-    {
-        const std::uint8_t* p = At(offset, 4, what);
-        return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-               (std::uint32_t(p[3]) << 24);
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-};
+// The file's fields; one that runs past its end is an invalid BMP naming the field.
+[[noreturn]] void Truncated(const char* field) { Invalid(std::string(field) + " truncated"); }
 
 // What the headers say, checked.
 struct BmpInfo {
@@ -99,68 +75,88 @@ PixelFormat FormatOf(int bitCount)
     }
 }
 
-BmpInfo ReadHeaders(const Bytes& file)
+// The info header's own fields, whichever of its forms the file has; bit count and compression go
+// straight into BmpInfo.
+struct InfoFields {
+    std::uint32_t headerSize = 0;
+    long long width = 0;
+    long long height = 0;  // negative for top-down rows
+    int planes = 0;
+    std::uint32_t colorsUsed = 0;
+    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;  // Os2Header's too
+    bool os2 = false;
+};
+
+// The file header's pixel data offset, once the signature is checked.
+std::uint32_t ReadFileHeader(const BoundedReader& file)
 {
     const std::uint8_t* signature = file.At(FileHeader::Signature, FileHeader::Size, "file header");
     if (signature[0] != 'B' || signature[1] != 'M')
         Invalid("not a bitmap file");
-    BmpInfo info;
-    const std::uint32_t pixelOffset = file.U32(FileHeader::PixelOffset, "file header");
+    return file.Le32(FileHeader::PixelOffset, "file header");
+}
 
+InfoFields ReadInfoHeader(const BoundedReader& file, BmpInfo& info)
+{
     const std::size_t h = FileHeader::Size;
-    const std::uint32_t headerSize = file.U32(h + InfoHeader::HeaderSize, "info header");
-    std::size_t paletteEntrySize = InfoHeader::PaletteEntrySize;  // Os2Header's too
-    std::size_t paletteCount = 0;
-    std::uint32_t colorsUsed = 0;
-    int planes = 0;
-    long long width = 0;
-    long long height = 0;
-    std::size_t afterHeader = h + headerSize;
+    InfoFields fields;
+    const std::uint32_t headerSize = file.Le32(h + InfoHeader::HeaderSize, "info header");
+    fields.headerSize = headerSize;
 
     if (headerSize == CoreHeader::Size) {
         file.At(h, CoreHeader::Size, "info header");
-        width = file.U16(h + CoreHeader::Width, "info header");
-        height = file.U16(h + CoreHeader::Height, "info header");
-        planes = file.U16(h + CoreHeader::Planes, "info header");
-        info.bitCount = file.U16(h + CoreHeader::BitCount, "info header");
-        paletteEntrySize = CoreHeader::PaletteEntrySize;
+        fields.width = file.Le16(h + CoreHeader::Width, "info header");
+        fields.height = file.Le16(h + CoreHeader::Height, "info header");
+        fields.planes = file.Le16(h + CoreHeader::Planes, "info header");
+        info.bitCount = file.Le16(h + CoreHeader::BitCount, "info header");
+        fields.paletteEntrySize = CoreHeader::PaletteEntrySize;
     } else if (headerSize == Os2Header::ShortSize) {
         file.At(h, Os2Header::ShortSize, "info header");
-        width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
-        height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
-        planes = file.U16(h + InfoHeader::Planes, "info header");
-        info.bitCount = file.U16(h + InfoHeader::BitCount, "info header");
+        fields.width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
+        fields.height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
+        fields.planes = file.Le16(h + InfoHeader::Planes, "info header");
+        info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
     } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size ||
                headerSize == InfoHeader::V3Size || headerSize == InfoHeader::V4Size ||
                headerSize == InfoHeader::V5Size || headerSize == Os2Header::Size) {
         file.At(h, headerSize, "info header");
-        width = std::int32_t(file.U32(h + InfoHeader::Width, "info header"));
-        height = std::int32_t(file.U32(h + InfoHeader::Height, "info header"));
-        planes = file.U16(h + InfoHeader::Planes, "info header");
-        info.bitCount = file.U16(h + InfoHeader::BitCount, "info header");
-        info.compression = file.U32(h + InfoHeader::Compression, "info header");
-        colorsUsed = file.U32(h + InfoHeader::ColorsUsed, "info header");
+        fields.width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
+        fields.height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
+        fields.planes = file.Le16(h + InfoHeader::Planes, "info header");
+        info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
+        info.compression = file.Le32(h + InfoHeader::Compression, "info header");
+        fields.colorsUsed = file.Le32(h + InfoHeader::ColorsUsed, "info header");
     } else {
         Invalid("unsupported header size %s", {std::to_string(headerSize)});
     }
+    fields.os2 = headerSize == CoreHeader::Size || headerSize == Os2Header::ShortSize || headerSize == Os2Header::Size;
+    return fields;
+}
 
-    const bool os2 = headerSize == CoreHeader::Size || headerSize == Os2Header::ShortSize || headerSize == Os2Header::Size;
-    if (headerSize == Os2Header::Size && info.compression == Os2Header::Huffman1D)
+void CheckPixelFormat(const InfoFields& fields, const BmpInfo& info)
+{
+    if (fields.headerSize == Os2Header::Size && info.compression == Os2Header::Huffman1D)
         Invalid("unsupported compression %s", {"OS/2 Huffman 1D"});
-    if (headerSize == Os2Header::Size && info.compression == Os2Header::Rle24)
+    if (fields.headerSize == Os2Header::Size && info.compression == Os2Header::Rle24)
         Invalid("unsupported compression %s", {"OS/2 RLE24"});
-    if (planes != 1)
-        Invalid("plane count %s", {std::to_string(planes)});
+    if (fields.planes != 1)
+        Invalid("plane count %s", {std::to_string(fields.planes)});
     switch (info.bitCount) {
     case 1: case 4: case 8: case 24: break;
     case 16: case 32:
-        if (headerSize != CoreHeader::Size)
+        if (fields.headerSize != CoreHeader::Size)
             break;
         [[fallthrough]];
     default:
         Invalid("unsupported bit count %s", {std::to_string(info.bitCount)});
     }
+}
 
+// The compression checked against the bit count, and the bit field masks read; afterHeader moves past
+// masks that follow a 40-byte header.
+void ReadCompression(const BoundedReader& file, const InfoFields& fields, BmpInfo& info, std::size_t& afterHeader)
+{
+    const std::size_t h = FileHeader::Size;
     switch (info.compression) {
     case Compression::Rgb:
         break;
@@ -175,12 +171,12 @@ BmpInfo ReadHeaders(const Bytes& file)
     case Compression::BitFields:
         if (info.bitCount != 16 && info.bitCount != 32)
             Invalid("bit fields need 16 or 32 bits a pixel");
-        if (headerSize == InfoHeader::Size) {
+        if (fields.headerSize == InfoHeader::Size) {
             file.At(afterHeader, InfoHeader::MaskBytes, "bit field masks");
             afterHeader += InfoHeader::MaskBytes;
         }
         for (int i = 0; i < 3; ++i)
-            info.masks[i] = file.U32(h + InfoHeader::RedMask + 4 * std::size_t(i), "bit field masks");
+            info.masks[i] = file.Le32(h + InfoHeader::RedMask + 4 * std::size_t(i), "bit field masks");
         break;
     default:
         Invalid("unsupported compression %s", {std::to_string(info.compression)});
@@ -190,41 +186,63 @@ BmpInfo ReadHeaders(const Bytes& file)
         info.masks[1] = 0x03E0;
         info.masks[2] = 0x001F;
     }
+}
 
-    if (width < 0)
+void CheckSize(const InfoFields& fields, BmpInfo& info)
+{
+    long long height = fields.height;
+    if (fields.width < 0)
         Invalid("negative width");
     info.topDown = height < 0;
     if (info.topDown && (info.compression == Compression::Rle4 || info.compression == Compression::Rle8))
         Invalid("top-down rows cannot be compressed");
     height = height < 0 ? -height : height;
-    if (width > MaxBitmapSide || height > MaxBitmapSide)
-        Invalid("size %s x %s too large", {std::to_string(width), std::to_string(height)});
-    info.width = int(width);
+    if (fields.width > MaxBitmapSide || height > MaxBitmapSide)
+        Invalid("size %s x %s too large", {std::to_string(fields.width), std::to_string(height)});
+    info.width = int(fields.width);
     info.height = int(height);
+}
+
+// The colour table: only the palette formats use it; others may carry one that is skipped. The
+// number of its entries comes back.
+std::size_t ReadColourTable(const BoundedReader& file, const InfoFields& fields, std::size_t afterHeader,
+                            std::uint32_t pixelOffset, BmpInfo& info)
+{
+    if (info.bitCount > 8)
+        return 0;
+    const std::size_t entrySize = fields.paletteEntrySize;
+    const std::size_t formatColors = std::size_t(1) << info.bitCount;
+    if (fields.colorsUsed > formatColors)
+        Invalid("palette of %s colours too large", {std::to_string(fields.colorsUsed)});
+    std::size_t paletteCount = fields.colorsUsed == 0 ? formatColors : fields.colorsUsed;
+    // OS/2 files may end their colour table early: the pixel data's offset says where.
+    if (fields.os2 && pixelOffset < afterHeader + paletteCount * entrySize)
+        paletteCount = (pixelOffset - afterHeader) / entrySize;
+    const std::uint8_t* table = file.At(afterHeader, paletteCount * entrySize, "palette");
+    info.palette.resize(paletteCount);
+    for (std::size_t i = 0; i < paletteCount; ++i) {
+        const std::uint8_t* e = table + i * entrySize;
+        info.palette[i] = {e[2], e[1], e[0]};
+    }
+    return paletteCount;
+}
+
+BmpInfo ReadHeaders(const BoundedReader& file)
+{
+    const std::uint32_t pixelOffset = ReadFileHeader(file);
+    BmpInfo info;
+    const InfoFields fields = ReadInfoHeader(file, info);
+    CheckPixelFormat(fields, info);
+    std::size_t afterHeader = FileHeader::Size + fields.headerSize;
+    ReadCompression(file, fields, info, afterHeader);
+    CheckSize(fields, info);
 
     if (pixelOffset > file.Size())
         Invalid("pixel data offset %s outside the file", {std::to_string(pixelOffset)});
     if (pixelOffset < afterHeader)
         Invalid("pixel data offset %s inside the headers or colour table", {std::to_string(pixelOffset)});
-
-    // The colour table: only the palette formats use it; others may carry one that is skipped.
-    if (info.bitCount <= 8) {
-        const std::size_t formatColors = std::size_t(1) << info.bitCount;
-        if (colorsUsed > formatColors)
-            Invalid("palette of %s colours too large", {std::to_string(colorsUsed)});
-        paletteCount = colorsUsed == 0 ? formatColors : colorsUsed;
-        // OS/2 files may end their colour table early: the pixel data's offset says where.
-        if (os2 && pixelOffset < afterHeader + paletteCount * paletteEntrySize)
-            paletteCount = (pixelOffset - afterHeader) / paletteEntrySize;
-        const std::uint8_t* table = file.At(afterHeader, paletteCount * paletteEntrySize, "palette");
-        info.palette.resize(paletteCount);
-        for (std::size_t i = 0; i < paletteCount; ++i) {
-            const std::uint8_t* e = table + i * paletteEntrySize;
-            info.palette[i] = {e[2], e[1], e[0]};
-        }
-    }
-
-    if (pixelOffset < afterHeader + paletteCount * paletteEntrySize)
+    const std::size_t paletteCount = ReadColourTable(file, fields, afterHeader, pixelOffset, info);
+    if (pixelOffset < afterHeader + paletteCount * fields.paletteEntrySize)
         Invalid("pixel data offset %s inside the headers or colour table", {std::to_string(pixelOffset)});
     info.pixelOffset = pixelOffset;
     return info;
@@ -238,7 +256,7 @@ std::size_t FileRowBytes(const BmpInfo& info)
     return (std::size_t(info.width) * std::size_t(info.bitCount) + 31) / 32 * 4;
 }
 
-void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
+void ReadUncompressed(const BoundedReader& file, const BmpInfo& info, Bitmap& bitmap)
 {
     const std::size_t fileRowBytes = FileRowBytes(info);
     const std::uint8_t* pixels =
@@ -259,12 +277,9 @@ void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
         for (int x = 0; x < info.width; ++x) {
             std::uint32_t value;
             if (info.bitCount == 16) {
-                const std::uint8_t* p = from + 2 * std::size_t(x);
-                value = std::uint32_t(p[0] | (p[1] << 8));
+                value = GetLe16(from + 2 * std::size_t(x));
             } else {
-                const std::uint8_t* p = from + 4 * std::size_t(x);
-                value = std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) |
-                        (std::uint32_t(p[3]) << 24);
+                value = GetLe32(from + 4 * std::size_t(x));
             }
             std::uint8_t* q = to + std::size_t(outBytes) * std::size_t(x);
             q[0] = blue.Extract(value);
@@ -278,7 +293,7 @@ void ReadUncompressed(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
 
 // RLE8 and RLE4: pairs (count, value) repeat a value; (0, 0) ends a row, (0, 1) ends the picture,
 // (0, 2, dx, dy) moves the position, (0, n >= 3) is followed by n literal pixels padded to 2 bytes.
-void ReadRle(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
+void ReadRle(const BoundedReader& file, const BmpInfo& info, Bitmap& bitmap)
 {
     const bool four = info.compression == Compression::Rle4;
     const PixelFormat format = bitmap.Format();
@@ -356,14 +371,12 @@ void ReadRle(const Bytes& file, const BmpInfo& info, Bitmap& bitmap)
 
 void PutU16(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value)
 {
-    out[offset] = std::uint8_t(value);
-    out[offset + 1] = std::uint8_t(value >> 8);
+    PutLe16(out.data() + offset, std::uint16_t(value));
 }
 
 void PutU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t value)
 {
-    for (int i = 0; i < 4; ++i)
-        out[offset + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+    PutLe32(out.data() + offset, value);
 }
 
 // A compressed picture must not claim more pixels than its data can plausibly cover, so that a
@@ -373,7 +386,7 @@ void PutU32(std::vector<std::uint8_t>& out, std::size_t offset, std::uint32_t va
 constexpr std::uint64_t RlePixelsPerByte = 256;
 constexpr std::uint64_t RleFreePixels = std::uint64_t(1) << 20;
 
-void CheckRleArea(const Bytes& file, const BmpInfo& info)
+void CheckRleArea(const BoundedReader& file, const BmpInfo& info)
 {
     const std::uint64_t dataBytes = file.Size() - info.pixelOffset;
     const std::uint64_t area = std::uint64_t(info.width) * std::uint64_t(info.height);
@@ -386,7 +399,7 @@ void CheckRleArea(const Bytes& file, const BmpInfo& info)
 
 Bitmap ReadBmp(const std::uint8_t* data, std::size_t size)
 {
-    const Bytes file(data, size);
+    const BoundedReader file(data, size, Truncated);
     const BmpInfo info = ReadHeaders(file);
     const PixelFormat format = FormatOf(info.bitCount);
     CheckedImageBytes(info.width, info.height, format);

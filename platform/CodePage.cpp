@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 
 namespace platform {
@@ -43,7 +44,7 @@ std::unique_ptr<CodePageData> Decode(int codePage)
             iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
             // Exactly one code point: anything else is not a plain mapping of the byte.
             if (sizeof out - outLeft == 4)
-                cp = char32_t(out[0]) | char32_t(out[1]) << 8 | char32_t(out[2]) << 16 | char32_t(out[3]) << 24;
+                cp = char32_t(GetLe32(out));
         }
         data->table[b] = cp;
         if (cp != NoCodePoint)

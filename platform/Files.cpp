@@ -1,6 +1,7 @@
 #include "platform/Files.h"
 
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Translation.h"
 
 #include <fcntl.h>
@@ -179,6 +180,20 @@ void FileReplacement::Discard() {
     temporary_.clear();
 }
 
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+PathKind KindOfPath(const std::string& path, int& error) {
+    struct stat st {};
+    error = 0;
+    if (lstat(path.c_str(), &st) != 0) {
+        error = errno;
+        return error == ENOENT ? PathKind::Missing : PathKind::Failed;
+    }
+    if (S_ISREG(st.st_mode)) return PathKind::Regular;
+    if (S_ISLNK(st.st_mode)) return PathKind::Link;
+    return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
+}
+
 int FileReplacement::Open() {
     Discard();
     error_ = 0;
@@ -223,18 +238,8 @@ int FileReplacement::Open() {
 bool FileReplacement::Write(const void* data, std::size_t size) {
     if (fd_ < 0 && error_ == 0) error_ = EBADF;
     if (error_ != 0) return false;
-    const char* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t written = write(fd_, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            error_ = errno;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
+    error_ = WriteAll(fd_, data, size);
+    return error_ == 0;
 }
 
 int FileReplacement::Commit() {

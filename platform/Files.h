@@ -23,6 +23,17 @@ std::string ErrorReason(int error);
 // "Cannot read file "<path>": <reason>" for an error code, translated whole as the message keys.
 std::string ReadFailureText(const std::string& path, int error);
 
+// The path in double quotes, as messages name a file.
+std::string Quoted(const std::string& path);
+
+// What lies at a path, without following a final symbolic link. Failed: the path cannot be looked
+// at (error holds the errno value).
+enum class PathKind { Missing, Regular, Link, Directory, Other, Failed };
+PathKind KindOfPath(const std::string& path, int& error);
+// Whether a new file may take the name of what lies there: only a regular file or a link is
+// replaced, and as a name (a link is never written through); a folder, a FIFO or a device stays.
+inline bool ReplaceableAsName(PathKind kind) { return kind == PathKind::Regular || kind == PathKind::Link; }
+
 // Opens path for reading when it is a regular file (links followed); a FIFO is looked at without
 // waiting for a writer. Returns the descriptor (close it), or -1 with error set.
 int OpenRegularFile(const std::string& path, int& error);

@@ -544,19 +544,6 @@ std::uint8_t Blend(std::uint8_t background, std::uint8_t ink, int level)
 
 }  // namespace
 
-int MulDiv(int number, int numerator, int denominator)
-{
-    if (denominator == 0)
-        return -1;
-    const std::int64_t product = std::int64_t(number) * numerator;
-    const std::int64_t d = denominator < 0 ? -std::int64_t(denominator) : denominator;
-    const std::int64_t magnitude = ((product < 0 ? -product : product) + d / 2) / d;
-    const std::int64_t result = (product < 0) != (denominator < 0) ? -magnitude : magnitude;
-    if (result > INT32_MAX || result < INT32_MIN)
-        return -1;
-    return int(result);
-}
-
 FontHandle CreateFontIndirect(const LogFont& logFont) { return std::make_shared<FontObject>(logFont); }
 
 bool GetObject(const FontHandle& font, LogFont& logFont)

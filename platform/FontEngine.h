@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/MulDiv.h"
 
 namespace platform {
 
@@ -25,10 +26,6 @@ constexpr int FW_NORMAL = 400, FW_BOLD = 700;
 constexpr int ScreenLogPixelsY = 96;  // LOGPIXELSY of every canvas
 // lfQuality values that override the system smoothing setting; any other follows it.
 constexpr std::uint8_t NONANTIALIASED_QUALITY = 3, ANTIALIASED_QUALITY = 4;
-
-// number * numerator / denominator rounded half away from zero; -1 when denominator is 0 or the
-// result does not fit an int.
-int MulDiv(int number, int numerator, int denominator);
 
 struct LogFont {
     std::int32_t lfHeight = 0, lfWidth = 0, lfEscapement = 0, lfOrientation = 0, lfWeight = FW_NORMAL;

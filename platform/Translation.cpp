@@ -15,6 +15,7 @@
 #include <boost/locale/gnu_gettext.hpp>
 #include <boost/locale/message.hpp>
 
+#include "platform/ByteOrder.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
 
@@ -160,14 +161,10 @@ std::vector<char> CheckedCatalogue(std::vector<char> data) {
     constexpr uint64_t MaxStringBytesPerFileByte = 4;
     const uint64_t size = data.size();
     if (size < HeaderSize || size > MaxCatalogueSize) return {};
-    const auto byte = [&](size_t at) { return static_cast<uint32_t>(static_cast<unsigned char>(data[at])); };
-    const uint32_t magic = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    const uint32_t magic = GetLe32(data.data());
     const bool littleEndian = magic == 0x950412de;
     if (!littleEndian && magic != 0xde120495) return {};
-    const auto word = [&](size_t at) {
-        return littleEndian ? byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24
-                            : byte(at + 3) | byte(at + 2) << 8 | byte(at + 1) << 16 | byte(at) << 24;
-    };
+    const auto word = [&](size_t at) { return littleEndian ? GetLe32(&data[at]) : GetBe32(&data[at]); };
     const uint64_t count = word(8);
     if (count == 0) return {};  // the loader takes entry 0 as the header, without looking at the count
     if (count > MaxCatalogueStrings) return {};

@@ -13,6 +13,7 @@
 #include <jpeglib.h>
 
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 
 namespace albumforge {
@@ -354,22 +355,6 @@ void Decode(platform::Bitmap& bitmap, Decoder& d)
         Raise(d);
 }
 
-// Closes the file of one load, also when the decoder raises.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -388,7 +373,7 @@ void LoadJpegFile(platform::Bitmap& bitmap, const std::string& path)
 {
     // Only a regular file is read: a FIFO or a device picked by name is refused, never waited on.
     int error = 0;
-    FileDescriptor file(platform::OpenRegularFile(path, error));
+    const platform::FileDescriptor file(platform::OpenRegularFile(path, error));
     if (file.Get() < 0)
         throw EFileError(platform::ReadFailureText(path, error));
     std::vector<std::uint8_t> buffer(ReadBufferSize);

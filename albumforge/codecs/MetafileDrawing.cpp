@@ -13,7 +13,9 @@
 #include <libwmf/gd/gd.h>
 
 #include "albumforge/common/Screen.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/MulDiv.h"
 
 namespace albumforge {
 namespace {
@@ -66,13 +68,10 @@ constexpr std::int16_t Anisotropic = 8;       // MM_ANISOTROPIC
 constexpr int MaxExtent = 0x7FFF;
 }  // namespace Wmf
 
-std::uint16_t ReadU16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
-std::uint32_t ReadU32(const std::uint8_t* p) { return ReadU16(p) | (std::uint32_t(ReadU16(p + 2)) << 16); }
-std::int32_t ReadI32(const std::uint8_t* p) { return std::int32_t(ReadU32(p)); }
-std::int16_t ReadI16(const std::uint8_t* p) { return std::int16_t(ReadU16(p)); }
-
-// Windows' MulDiv for the non-negative values here: a * b / c rounded half up.
-int MulDiv(std::int64_t a, std::int64_t b, std::int64_t c) { return int((a * b + c / 2) / c); }
+using platform::GetLe16;
+using platform::GetLe32;
+std::int32_t ReadI32(const std::uint8_t* p) { return std::int32_t(GetLe32(p)); }
+std::int16_t ReadI16(const std::uint8_t* p) { return std::int16_t(GetLe16(p)); }
 
 [[noreturn]] void Invalid(const char* kind, const std::string& what)
 {
@@ -221,19 +220,13 @@ struct CurrentPosition {
 // The last point of a poly record, when its count fits its length.
 CurrentPosition LastPoint(const std::uint8_t* record, std::uint32_t length, std::size_t pointBytes)
 {
-    const std::uint32_t count = ReadU32(record + Position::PointCount);
+    const std::uint32_t count = GetLe32(record + Position::PointCount);
     if (count == 0 || (length - Position::Points) / pointBytes < count)
         return {0, 0, false};
     const std::uint8_t* last = record + Position::Points + (count - 1) * pointBytes;
     if (pointBytes == 4)
         return {ReadI16(last), ReadI16(last + 2), true};
     return {ReadI32(last), ReadI32(last + 4), true};
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(std::uint8_t(value >> (8 * i)));
 }
 
 // GDI starts a path's first figure at the current position; the converter writes such a path
@@ -249,7 +242,7 @@ std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t s
     std::uint32_t added = 0;
     for (std::size_t pos = 0; pos < size;) {
         const std::uint8_t* record = data + pos;
-        const std::uint32_t type = ReadU32(record), length = ReadU32(record + 4);
+        const std::uint32_t type = GetLe32(record), length = GetLe32(record + 4);
         out.insert(out.end(), record, record + length);
         pos += length;
         switch (type) {
@@ -288,8 +281,8 @@ std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t s
         }
         case Position::BeginPath:
             if (position.known) {
-                PutU32(out, Position::MoveTo), PutU32(out, 16);
-                PutU32(out, std::uint32_t(position.x)), PutU32(out, std::uint32_t(position.y));
+                platform::AppendLe32(out, Position::MoveTo), platform::AppendLe32(out, 16);
+                platform::AppendLe32(out, std::uint32_t(position.x)), platform::AppendLe32(out, std::uint32_t(position.y));
                 ++added;
             }
             break;
@@ -301,11 +294,9 @@ std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t s
     }
     // The header's counts of bytes and records.
     const std::uint32_t bytes = std::uint32_t(out.size());
-    const std::uint32_t records = ReadU32(data + Emf::HeaderRecords) + added;
-    for (int i = 0; i < 4; ++i) {
-        out[Emf::HeaderBytes + std::size_t(i)] = std::uint8_t(bytes >> (8 * i));
-        out[Emf::HeaderRecords + std::size_t(i)] = std::uint8_t(records >> (8 * i));
-    }
+    const std::uint32_t records = GetLe32(data + Emf::HeaderRecords) + added;
+    platform::PutLe32(out.data() + Emf::HeaderBytes, bytes);
+    platform::PutLe32(out.data() + Emf::HeaderRecords, records);
     return out;
 }
 
@@ -313,15 +304,15 @@ std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t s
 
 bool IsEmf(const std::uint8_t* data, std::size_t size)
 {
-    return size >= Emf::Signature + 4 && ReadU32(data) == Emf::HeaderType &&
-           ReadU32(data + Emf::Signature) == Emf::SignatureValue;
+    return size >= Emf::Signature + 4 && GetLe32(data) == Emf::HeaderType &&
+           GetLe32(data + Emf::Signature) == Emf::SignatureValue;
 }
 
 bool IsWmf(const std::uint8_t* data, std::size_t size)
 {
-    if (size >= 4 && ReadU32(data) == Wmf::PlaceableKey)
+    if (size >= 4 && GetLe32(data) == Wmf::PlaceableKey)
         return true;
-    return size >= 4 && (ReadU16(data) == 1 || ReadU16(data) == 2) && ReadU16(data + 2) == Wmf::HeaderSize / 2;
+    return size >= 4 && (GetLe16(data) == 1 || GetLe16(data) == 2) && GetLe16(data + 2) == Wmf::HeaderSize / 2;
 }
 
 MetafileSize MetafileDrawingSize(MetafileSize natural)
@@ -343,15 +334,15 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     for (std::size_t pos = 0; pos < size && !ended;) {
         if (size - pos < 8)
             Invalid("EMF", "данные обрываются внутри записи");
-        const std::uint32_t type = ReadU32(data + pos);
-        const std::uint32_t length = ReadU32(data + pos + 4);
+        const std::uint32_t type = GetLe32(data + pos);
+        const std::uint32_t length = GetLe32(data + pos + 4);
         if (length < 8 || length % 4 != 0 || (pos == 0 && length < Emf::HeaderSize))
             Invalid("EMF", "запись размером " + std::to_string(length));
         if (length > size - pos)
             Invalid("EMF", "данные обрываются внутри записи");
         ended = type == Emf::EofType;
         plus = plus || (type == Emf::CommentType && length >= Emf::CommentIdentifier + 4 &&
-                        ReadU32(data + pos + Emf::CommentIdentifier) == Emf::PlusIdentifier);
+                        GetLe32(data + pos + Emf::CommentIdentifier) == Emf::PlusIdentifier);
         pos += length;
     }
     if (!ended)
@@ -379,9 +370,9 @@ void DrawEmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
     // The converter reads the description without checking it against the header (a length of 0
     // reads up to a zero character): one that does not lie inside the header is dropped.
     std::vector<std::uint8_t> copy = WithPathStarts(data, size);
-    const std::uint32_t headerSize = ReadU32(data + 4);
-    const std::uint64_t descriptionLength = ReadU32(data + Emf::DescriptionLength);
-    const std::uint64_t descriptionOffset = ReadU32(data + Emf::DescriptionOffset);
+    const std::uint32_t headerSize = GetLe32(data + 4);
+    const std::uint64_t descriptionLength = GetLe32(data + Emf::DescriptionLength);
+    const std::uint64_t descriptionOffset = GetLe32(data + Emf::DescriptionOffset);
     if (descriptionLength == 0 || descriptionOffset < Emf::HeaderSize ||
         descriptionOffset + 2 * descriptionLength > headerSize) {
         std::memset(copy.data() + Emf::DescriptionLength, 0, 8);
@@ -499,11 +490,7 @@ private:
 
 namespace {
 
-void Put16(std::vector<std::uint8_t>& out, int value)
-{
-    out.push_back(std::uint8_t(value));
-    out.push_back(std::uint8_t(unsigned(value) >> 8));
-}
+void Put16(std::vector<std::uint8_t>& out, int value) { platform::AppendLe16(out, std::uint16_t(value)); }
 
 void PutRecord(std::vector<std::uint8_t>& out, std::uint16_t function, std::initializer_list<int> arguments)
 {
@@ -538,115 +525,122 @@ std::vector<std::uint8_t> MappedOntoTheBox(const std::uint8_t* data, std::size_t
     PutRecord(out, Wmf::SetWindowOrgFunction, {box.top, box.left});
     PutRecord(out, Wmf::SetWindowExtFunction, {box.height, box.width});
     PutRecord(out, Wmf::SetViewportExtFunction, {viewportHeight, viewportWidth});
-    std::uint32_t largest = ReadU32(data + header + Wmf::HeaderMaxRecord);
+    std::uint32_t largest = GetLe32(data + header + Wmf::HeaderMaxRecord);
     for (std::size_t pos = records; pos < end;) {
-        const std::uint32_t words = ReadU32(data + pos);
-        if (!SetsTheViewport(ReadU16(data + pos + 4)))
+        const std::uint32_t words = GetLe32(data + pos);
+        if (!SetsTheViewport(GetLe16(data + pos + 4)))
             out.insert(out.end(), data + pos, data + pos + std::size_t(words) * 2);
         pos += std::size_t(words) * 2;
     }
     largest = largest < 5 ? 5 : largest;
     const std::uint32_t words = std::uint32_t(out.size() / 2);
-    for (int i = 0; i < 4; ++i) {
-        out[Wmf::HeaderFileWords + std::size_t(i)] = std::uint8_t(words >> (8 * i));
-        out[Wmf::HeaderMaxRecord + std::size_t(i)] = std::uint8_t(largest >> (8 * i));
-    }
+    platform::PutLe32(out.data() + Wmf::HeaderFileWords, words);
+    platform::PutLe32(out.data() + Wmf::HeaderMaxRecord, largest);
     return out;
 }
 
-}  // namespace
-
-void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
-{
-    // The placeable header: the picture's box and its logical units per inch.
-    bool placeable = false;
-    PlaceableBox placeableBox{};
+// The placeable header: the picture's box and its logical units per inch.
+struct Placeable {
+    bool present = false;
+    PlaceableBox box{};
     int inch = 0;
-    std::size_t pos = 0;
-    if (size >= 4 && ReadU32(data) == Wmf::PlaceableKey) {
-        if (size < Wmf::PlaceableSize)
-            Invalid("WMF", "данные обрываются внутри размещаемого заголовка");
-        std::uint16_t checksum = 0;
-        for (std::size_t i = 0; i < Wmf::PlaceableChecksum; i += 2)
-            checksum ^= ReadU16(data + i);
-        if (checksum != ReadU16(data + Wmf::PlaceableChecksum))
-            Invalid("WMF", "неверная контрольная сумма размещаемого заголовка");
-        placeableBox.left = ReadI16(data + Wmf::PlaceableBox);
-        placeableBox.top = ReadI16(data + Wmf::PlaceableBox + 2);
-        placeableBox.width = ReadI16(data + Wmf::PlaceableBox + 4) - placeableBox.left;
-        placeableBox.height = ReadI16(data + Wmf::PlaceableBox + 6) - placeableBox.top;
-        inch = ReadU16(data + Wmf::PlaceableInch);
-        if (placeableBox.width < 0 || placeableBox.height < 0 || inch == 0)
-            Invalid("WMF", "размещаемый заголовок без размера");
-        placeable = true;
-        pos = Wmf::PlaceableSize;
-    }
+};
+
+Placeable ReadPlaceableHeader(const std::uint8_t* data, std::size_t size)
+{
+    Placeable placeable;
+    if (size < 4 || GetLe32(data) != Wmf::PlaceableKey)
+        return placeable;
+    if (size < Wmf::PlaceableSize)
+        Invalid("WMF", "данные обрываются внутри размещаемого заголовка");
+    std::uint16_t checksum = 0;
+    for (std::size_t i = 0; i < Wmf::PlaceableChecksum; i += 2)
+        checksum ^= GetLe16(data + i);
+    if (checksum != GetLe16(data + Wmf::PlaceableChecksum))
+        Invalid("WMF", "неверная контрольная сумма размещаемого заголовка");
+    placeable.box.left = ReadI16(data + Wmf::PlaceableBox);
+    placeable.box.top = ReadI16(data + Wmf::PlaceableBox + 2);
+    placeable.box.width = ReadI16(data + Wmf::PlaceableBox + 4) - placeable.box.left;
+    placeable.box.height = ReadI16(data + Wmf::PlaceableBox + 6) - placeable.box.top;
+    placeable.inch = GetLe16(data + Wmf::PlaceableInch);
+    if (placeable.box.width < 0 || placeable.box.height < 0 || placeable.inch == 0)
+        Invalid("WMF", "размещаемый заголовок без размера");
+    placeable.present = true;
+    return placeable;
+}
+
+// Checks the metafile header at pos and walks the records (sizes in 16-bit words) up to the end
+// record; returns where the records end.
+std::size_t CheckedRecordsEnd(const std::uint8_t* data, std::size_t size, std::size_t pos)
+{
     if (size - pos < Wmf::HeaderSize)
         Invalid("WMF", "нет заголовка метафайла");
-    const std::uint16_t type = ReadU16(data + pos), headerWords = ReadU16(data + pos + 2);
+    const std::uint16_t type = GetLe16(data + pos), headerWords = GetLe16(data + pos + 2);
     if ((type != 1 && type != 2) || headerWords != Wmf::HeaderSize / 2)
         Invalid("WMF", "нет заголовка метафайла");
     // libwmf allocates the header's largest record before it reads a record.
-    if (ReadU32(data + pos + Wmf::HeaderMaxRecord) > (size - pos - Wmf::HeaderSize) / 2)
+    if (GetLe32(data + pos + Wmf::HeaderMaxRecord) > (size - pos - Wmf::HeaderSize) / 2)
         Invalid("WMF", "заголовок указывает запись больше самого файла");
-    // Walk the records (sizes in 16-bit words) up to the end record.
     bool ended = false;
     for (pos += Wmf::HeaderSize; !ended;) {
         if (size - pos < 6)
             Invalid("WMF", "данные обрываются до завершающей записи");
-        const std::uint32_t words = ReadU32(data + pos);
-        const std::uint16_t function = ReadU16(data + pos + 4);
+        const std::uint32_t words = GetLe32(data + pos);
+        const std::uint16_t function = GetLe16(data + pos + 4);
         if (words < 3 || words > (size - pos) / 2)
             Invalid("WMF", words < 3 ? "запись размером " + std::to_string(words) : std::string("данные обрываются внутри записи"));
         ended = function == Wmf::EofFunction;
         pos += std::size_t(words) * 2;
     }
+    return pos;
+}
 
+// The picture's size in pixels, and the viewport libwmf maps a placeable picture's box onto.
+struct WmfFrame {
     unsigned width = 0, height = 0;
-    std::vector<std::uint8_t> mapped;
     int viewportWidth = 0, viewportHeight = 0;
-    if (placeable) {
-        const MetafileSize drawn = MetafileDrawingSize(
-            {MulDiv(placeableBox.width, ScreenDpi, inch), MulDiv(placeableBox.height, ScreenDpi, inch)});
-        CheckPixels("WMF", drawn.width, drawn.height, maxPixels);
-        width = unsigned(drawn.width), height = unsigned(drawn.height);
-        // A viewport of the picture's own pixels, halved until its extents fit 16 bits.
-        viewportWidth = int(width), viewportHeight = int(height);
-        while (viewportWidth > Wmf::MaxExtent || viewportHeight > Wmf::MaxExtent)
-            viewportWidth = (viewportWidth + 1) / 2, viewportHeight = (viewportHeight + 1) / 2;
-        if (width == 0 || height == 0) {
-            MakeWhite(bitmap, int(width), int(height));
-            return;
-        }
-        mapped = MappedOntoTheBox(data, pos, placeableBox, viewportWidth, viewportHeight);
-    }
-    WmfPlayer player;
-    if (placeable)
-        player.Open(mapped.data(), mapped.size());
-    else
-        player.Open(data, size);
-    wmfAPI* api = player.Api();
+};
+
+// A placeable picture's own pixels, with a viewport of them halved until its extents fit 16 bits.
+WmfFrame PlaceableFrame(const Placeable& placeable, std::uint64_t maxPixels)
+{
+    const MetafileSize drawn = MetafileDrawingSize({platform::MulDiv(placeable.box.width, ScreenDpi, placeable.inch),
+                                                    platform::MulDiv(placeable.box.height, ScreenDpi, placeable.inch)});
+    CheckPixels("WMF", drawn.width, drawn.height, maxPixels);
+    WmfFrame frame;
+    frame.width = unsigned(drawn.width), frame.height = unsigned(drawn.height);
+    frame.viewportWidth = int(frame.width), frame.viewportHeight = int(frame.height);
+    while (frame.viewportWidth > Wmf::MaxExtent || frame.viewportHeight > Wmf::MaxExtent)
+        frame.viewportWidth = (frame.viewportWidth + 1) / 2, frame.viewportHeight = (frame.viewportHeight + 1) / 2;
+    return frame;
+}
+
+// The box the records are played in: a placeable picture's viewport; for another, what libwmf's
+// scan finds, and the frame then takes libwmf's size of the picture at the screen's resolution.
+wmfD_Rect ScannedBox(wmfAPI* api, bool placeable, WmfFrame& frame)
+{
     wmfD_Rect box{};
     if (wmf_scan(api, 0, &box) != wmf_E_None)
         Invalid("WMF", "записи, которые невозможно прочитать");
     if (placeable) {
         box.TL.x = 0;
         box.TL.y = 0;
-        box.BR.x = float(viewportWidth);
-        box.BR.y = float(viewportHeight);
-    } else if (wmf_display_size(api, &width, &height, ScreenDpi, ScreenDpi) != wmf_E_None) {
+        box.BR.x = float(frame.viewportWidth);
+        box.BR.y = float(frame.viewportHeight);
+    } else if (wmf_display_size(api, &frame.width, &frame.height, ScreenDpi, ScreenDpi) != wmf_E_None) {
         Invalid("WMF", "не указан размер изображения");
     } else {
         // The device maps the scanned box onto whatever size it is given.
-        const MetafileSize drawn = MetafileDrawingSize({width, height});
-        width = unsigned(drawn.width), height = unsigned(drawn.height);
+        const MetafileSize drawn = MetafileDrawingSize({frame.width, frame.height});
+        frame.width = unsigned(drawn.width), frame.height = unsigned(drawn.height);
     }
-    CheckPixels("WMF", width, height, maxPixels);
-    platform::CheckedImageBytes(int(width), int(height), platform::PixelFormat::Bits32);  // libwmf's own picture
-    MakeWhite(bitmap, int(width), int(height));
-    if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
-        return;
+    return box;
+}
 
+// Plays the records onto libwmf's gd picture of the bitmap's size and copies its pixels over.
+void PlayOnto(wmfAPI* api, wmfD_Rect box, platform::Bitmap& bitmap)
+{
+    const unsigned width = unsigned(bitmap.Width()), height = unsigned(bitmap.Height());
     wmf_gd_t* device = WMF_GD_GetData(api);
     device->type = wmf_gd_image;
     device->width = width;
@@ -668,6 +662,37 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
             to[2] = std::uint8_t(rgb >> 16);
         }
     }
+}
+
+}  // namespace
+
+void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)
+{
+    const Placeable placeable = ReadPlaceableHeader(data, size);
+    const std::size_t end = CheckedRecordsEnd(data, size, placeable.present ? Wmf::PlaceableSize : 0);
+
+    WmfFrame frame;
+    std::vector<std::uint8_t> mapped;
+    if (placeable.present) {
+        frame = PlaceableFrame(placeable, maxPixels);
+        if (frame.width == 0 || frame.height == 0) {
+            MakeWhite(bitmap, int(frame.width), int(frame.height));
+            return;
+        }
+        mapped = MappedOntoTheBox(data, end, placeable.box, frame.viewportWidth, frame.viewportHeight);
+    }
+    WmfPlayer player;
+    if (placeable.present)
+        player.Open(mapped.data(), mapped.size());
+    else
+        player.Open(data, size);
+    const wmfD_Rect box = ScannedBox(player.Api(), placeable.present, frame);
+    CheckPixels("WMF", frame.width, frame.height, maxPixels);
+    platform::CheckedImageBytes(int(frame.width), int(frame.height), platform::PixelFormat::Bits32);  // libwmf's own picture
+    MakeWhite(bitmap, int(frame.width), int(frame.height));
+    if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
+        return;
+    PlayOnto(player.Api(), box, bitmap);
 }
 
 void DrawMetafile(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t size, std::uint64_t maxPixels)

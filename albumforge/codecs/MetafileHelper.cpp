@@ -20,7 +20,9 @@
 
 #include "albumforge/codecs/MetafileDrawing.h"
 #include "albumforge/common/DecodeDrop.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Process.h"
 
 namespace albumforge {
@@ -44,24 +46,6 @@ const char* KindName(MetafileKind kind, const std::uint8_t* data, std::size_t si
 {
     return kind == MetafileKind::Emf || (kind == MetafileKind::Any && IsEmf(data, size)) ? "EMF" : "WMF";
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() { Close(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_;
-};
 
 // What the helper's environment keeps of ours: the locale, where fontconfig finds its
 // configuration and cache, the temporary folder and the sanitizers' options.
@@ -209,11 +193,6 @@ std::size_t ReceiveAll(int fd, std::uint8_t* data, std::size_t size, Clock::time
     return got;
 }
 
-std::uint32_t ReadU32(const std::uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 // The answer's picture read into the bitmap; false when the stream ends before it is whole. Its
 // size is checked before anything is allocated, and its rows are kept as they arrive: a helper
 // that claims a large picture and sends less costs only what it sent.
@@ -222,7 +201,7 @@ bool ReceivePicture(int fd, platform::Bitmap& bitmap, const char* kind, Clock::t
     std::uint8_t size[8];
     if (ReceiveAll(fd, size, sizeof size, deadline) != sizeof size)
         return false;
-    const std::uint32_t width = ReadU32(size), height = ReadU32(size + 4);
+    const std::uint32_t width = platform::GetLe32(size), height = platform::GetLe32(size + 4);
     const auto tooLarge = [&] {
         return platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": изображение слишком велико");
     };
@@ -316,7 +295,7 @@ void DrawInMetafileHelper(platform::Bitmap& bitmap, MetafileKind kind, const std
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kindName +
                                         ": нет канала к вспомогательной программе метафайлов: " + std::strerror(errno));
-    Descriptor ours(ends[0]), theirs(ends[1]);
+    platform::FileDescriptor ours(ends[0]), theirs(ends[1]);
     std::string path;
     try {
         path = MetafileHelperPath();

@@ -13,8 +13,12 @@
 
 #include "albumforge/codecs/MetafileDrawing.h"
 #include "albumforge/codecs/MetafileHelper.h"
+#include "platform/ByteOrder.h"
+#include "platform/FileDescriptor.h"
 
 namespace {
+
+using platform::WriteAll;
 
 // The sanitizers reserve terabytes of address space for their shadow memory: under them the
 // helper runs without a bound on its address space.
@@ -34,27 +38,6 @@ void Limit(int resource, rlim_t value)
 {
     const rlimit limit{value, value};
     setrlimit(resource, &limit);
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-void Put32(std::uint8_t* p, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = std::uint8_t(value >> (8 * i));
 }
 
 }  // namespace
@@ -116,15 +99,15 @@ int main()
     }
     if (!error.empty()) {
         const char answer = albumforge::MetafileAnswerError;
-        _exit(WriteAll(out, &answer, 1) && WriteAll(out, error.data(), error.size()) ? 0 : 3);
+        _exit(WriteAll(out, &answer, 1) == 0 && WriteAll(out, error.data(), error.size()) == 0 ? 0 : 3);
     }
     std::uint8_t header[9];
     header[0] = std::uint8_t(albumforge::MetafileAnswerPicture);
-    Put32(header + 1, std::uint32_t(bitmap.Width()));
-    Put32(header + 5, std::uint32_t(bitmap.Height()));
-    bool written = WriteAll(out, header, sizeof header);
+    platform::PutLe32(header + 1, std::uint32_t(bitmap.Width()));
+    platform::PutLe32(header + 5, std::uint32_t(bitmap.Height()));
+    bool written = WriteAll(out, header, sizeof header) == 0;
     const std::size_t rowBytes = std::size_t(bitmap.Width()) * 3;
     for (int y = 0; y < bitmap.Height() && written; ++y)
-        written = WriteAll(out, bitmap.ScanLine(y), rowBytes);
+        written = WriteAll(out, bitmap.ScanLine(y), rowBytes) == 0;
     _exit(written ? 0 : 3);
 }

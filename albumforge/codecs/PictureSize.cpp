@@ -11,7 +11,9 @@
 
 #include "albumforge/codecs/PictureLoading.h"
 #include "platform/Bitmap.h"
+#include "platform/ByteOrder.h"
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 
 namespace albumforge {
 namespace {
@@ -30,25 +32,22 @@ public:
     explicit Header(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
         struct stat info {};
-        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+        if (fd_.Get() >= 0 && ::fstat(fd_.Get(), &info) == 0 && S_ISREG(info.st_mode))
             size_ = std::size_t(info.st_size);
         else
-            Close();
+            fd_.Close();
     }
-    ~Header() { Close(); }
-    Header(const Header&) = delete;
-    Header& operator=(const Header&) = delete;
-    bool Ok() const { return fd_ >= 0; }
+    bool Ok() const { return fd_.Get() >= 0; }
     std::size_t FileSize() const { return size_; }
     // count bytes at offset, or an empty vector when the file is shorter.
     std::vector<std::uint8_t> Read(std::size_t offset, std::size_t count)
     {
-        if (fd_ < 0 || offset + count > size_)
+        if (fd_.Get() < 0 || offset + count > size_)
             return {};
         std::vector<std::uint8_t> bytes(count);
         std::size_t got = 0;
         while (got < count) {
-            const ssize_t n = ::pread(fd_, bytes.data() + got, count - got, off_t(offset + got));
+            const ssize_t n = ::pread(fd_.Get(), bytes.data() + got, count - got, off_t(offset + got));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -59,20 +58,14 @@ public:
     }
 
 private:
-    void Close()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
-    }
-    int fd_;
+    platform::FileDescriptor fd_;
     std::size_t size_ = 0;
 };
 
-std::uint32_t Be16(const std::uint8_t* p) { return std::uint32_t(p[0]) << 8 | p[1]; }
-std::uint32_t Be32(const std::uint8_t* p) { return Be16(p) << 16 | Be16(p + 2); }
-std::uint32_t Le16(const std::uint8_t* p) { return std::uint32_t(p[1]) << 8 | p[0]; }
-std::int32_t Le32s(const std::uint8_t* p) { return std::int32_t(Le16(p + 2) << 16 | Le16(p)); }
+using platform::GetBe16;
+using platform::GetBe32;
+using platform::GetLe16;
+std::int32_t Le32s(const std::uint8_t* p) { return std::int32_t(platform::GetLe32(p)); }
 
 // width x height in the format, or nullopt when the loaders would refuse the size.
 std::optional<std::size_t> ImageBytes(std::int64_t width, std::int64_t height, PixelFormat format)
@@ -111,7 +104,7 @@ std::optional<std::size_t> JpegBytes(Header& file)
             const std::vector<std::uint8_t> sof = file.Read(pos + 4, 6);
             if (sof.empty())
                 return std::nullopt;
-            const std::uint32_t height = Be16(sof.data() + 1), width = Be16(sof.data() + 3), components = sof[5];
+            const std::uint32_t height = GetBe16(sof.data() + 1), width = GetBe16(sof.data() + 3), components = sof[5];
             const std::vector<std::uint8_t> sampling = file.Read(pos + 10, 3 * components);
             if (sampling.empty() && components > 0)
                 return std::nullopt;
@@ -141,7 +134,7 @@ std::optional<std::size_t> JpegBytes(Header& file)
             pos += 2;
             continue;
         }
-        pos += 2 + Be16(marker.data() + 2);
+        pos += 2 + GetBe16(marker.data() + 2);
     }
     return std::nullopt;
 }
@@ -153,7 +146,7 @@ std::optional<std::size_t> PngBytes(Header& file)
     if (h.empty() || !std::equal(std::begin(Signature), std::end(Signature), h.begin()) ||
         !std::equal(h.begin() + 12, h.begin() + 16, "IHDR"))
         return std::nullopt;
-    const std::uint32_t width = Be32(h.data() + 16), height = Be32(h.data() + 20);
+    const std::uint32_t width = GetBe32(h.data() + 16), height = GetBe32(h.data() + 20);
     const bool interlaced = h[28] != 0;
     // An interlaced picture with alpha keeps its alpha whole until the last pass.
     const std::optional<std::size_t> alpha = interlaced ? ImageBytes(width, height, PixelFormat::Bits32) : 0;
@@ -168,7 +161,7 @@ std::optional<std::size_t> GifBytes(Header& file)
     if (h.empty() || !(std::equal(h.begin(), h.begin() + 6, "GIF87a") || std::equal(h.begin(), h.begin() + 6, "GIF89a")))
         return std::nullopt;
     // The GIF's own picture beside the 24-bit work bitmap it is drawn onto.
-    const std::optional<std::size_t> own = ImageBytes(Le16(h.data() + 6), Le16(h.data() + 8), PixelFormat::Bits24);
+    const std::optional<std::size_t> own = ImageBytes(GetLe16(h.data() + 6), GetLe16(h.data() + 8), PixelFormat::Bits24);
     return own ? Plus(own, *own + file.FileSize()) : std::nullopt;
 }
 
@@ -181,15 +174,15 @@ std::optional<std::size_t> BmpBytes(Header& file)
     std::int64_t width, height;
     unsigned bits;
     if (headerSize == 12) {
-        width = Le16(h.data() + 18);
-        height = Le16(h.data() + 20);
-        bits = Le16(h.data() + 24);
+        width = GetLe16(h.data() + 18);
+        height = GetLe16(h.data() + 20);
+        bits = GetLe16(h.data() + 24);
     } else {
         width = Le32s(h.data() + 18);
         height = Le32s(h.data() + 22);
         if (height < 0)  // rows stored top down
             height = -height;
-        bits = Le16(h.data() + 28);
+        bits = GetLe16(h.data() + 28);
     }
     // The bitmap keeps the file's depth; 16-bit and bit-field pictures come out in 24 or 32 bits.
     const PixelFormat format = bits <= 1 ? PixelFormat::Bits1 : bits <= 4 ? PixelFormat::Bits4
@@ -218,8 +211,8 @@ std::optional<std::size_t> MetafileBytes(Header& file)
             height = std::max(height, frameH * deviceH / (mmH * 100));
         }
     } else if (!placeable.empty() && Le32s(placeable.data()) == std::int32_t(0x9AC6CDD7)) {
-        const std::int64_t inch = Le16(placeable.data() + 14);
-        const auto s16 = [&](std::size_t at) { return std::int64_t(std::int16_t(Le16(placeable.data() + at))); };
+        const std::int64_t inch = GetLe16(placeable.data() + 14);
+        const auto s16 = [&](std::size_t at) { return std::int64_t(std::int16_t(GetLe16(placeable.data() + at))); };
         const std::int64_t boxW = s16(10) - s16(6), boxH = s16(12) - s16(8);
         if (inch == 0)
             return std::nullopt;

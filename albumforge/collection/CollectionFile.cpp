@@ -16,8 +16,9 @@
 #include <limits>
 #include <utility>
 
-#include "albumforge/imaging/Dither.h"
+#include "albumforge/imaging/GrayPalette.h"
 #include "albumforge/common/PathNames.h"
+#include "platform/ByteOrder.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
@@ -33,48 +34,16 @@ namespace {
 constexpr int NameCodePage = 1251;
 constexpr char Ellipsis = '\x85';  // "…" in code page 1251
 
-void PutU16(std::uint8_t* at, std::uint32_t value)
-{
-    at[0] = std::uint8_t(value & 0xFF);
-    at[1] = std::uint8_t((value >> 8) & 0xFF);
-}
+void PutU16(std::uint8_t* at, std::uint32_t value) { platform::PutLe16(at, std::uint16_t(value)); }
 
-void PutU32(std::uint8_t* at, std::uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = std::uint8_t((value >> (8 * i)) & 0xFF);
-}
+void PutU32(std::uint8_t* at, std::uint32_t value) { platform::PutLe32(at, value); }
 
-std::uint32_t GetU16(const std::string& data, std::uint64_t at)
-{
-    return std::uint32_t(std::uint8_t(data[at])) | std::uint32_t(std::uint8_t(data[at + 1])) << 8;
-}
+std::uint32_t GetU16(const std::string& data, std::uint64_t at) { return platform::GetLe16(data.data() + at); }
 
-std::uint32_t GetU32(const std::string& data, std::uint64_t at)
-{
-    return GetU16(data, at) | GetU16(data, at + 2) << 16;
-}
+std::uint32_t GetU32(const std::string& data, std::uint64_t at) { return platform::GetLe32(data.data() + at); }
 
-std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
-
-// What lies at a path, without following a final symbolic link. A link is replaced as a name,
-// never written through. Failed: the path cannot be looked at (the errno value says why).
-enum class PathKind { Missing, Regular, Link, Directory, Other, Failed };
-
-PathKind KindOf(const std::string& path, int& error)
-{
-    struct stat st {};
-    error = 0;
-    if (::lstat(path.c_str(), &st) != 0) {
-        error = errno;
-        return error == ENOENT ? PathKind::Missing : PathKind::Failed;
-    }
-    if (S_ISREG(st.st_mode))
-        return PathKind::Regular;
-    if (S_ISLNK(st.st_mode))
-        return PathKind::Link;
-    return S_ISDIR(st.st_mode) ? PathKind::Directory : PathKind::Other;
-}
+using platform::PathKind;
+using platform::Quoted;
 
 // Whether the open file is the one the name stands for now.
 bool IsAtName(int fd, const std::string& path)
@@ -113,7 +82,7 @@ int CreateHeldFile(const std::string& tempFileName)
     // the name in between, which is a name in use.
     for (int round = 0; round < 16; ++round) {
         int error = 0;
-        switch (KindOf(tempFileName, error)) {
+        switch (platform::KindOfPath(tempFileName, error)) {
         case PathKind::Missing:
             break;
         case PathKind::Link:
@@ -177,28 +146,14 @@ std::string FinalNameOf(const std::string& tempFileName)
     return WithoutExtension(tempFileName) + FinalExtension;
 }
 
-// The level (0..3) that SetGrayPalette gives each palette index of the bitmap, and the palette it
-// leaves, found by letting it re-map one row that holds every index once.
+// The level (0..3) of each palette index of the bitmap, and the four greys that the written
+// picture is left under.
 struct GrayMapping {
     std::array<std::uint8_t, 256> levels{};
     platform::Palette palette;
 };
 
-GrayMapping GrayMappingOf(const platform::Palette& palette)
-{
-    platform::Bitmap probe(256, 1, platform::PixelFormat::Bits8);
-    probe.SetPalette(palette);
-    std::uint8_t* row = probe.ScanLine(0);
-    for (int i = 0; i < 256; ++i)
-        row[i] = std::uint8_t(i);
-    SetGrayPalette(probe);
-    GrayMapping mapping;
-    const std::uint8_t* mapped = probe.ScanLine(0);
-    for (int i = 0; i < 256; ++i)
-        mapping.levels[std::size_t(i)] = mapped[i] & 3;  // SetGrayPalette leaves only 0..3
-    mapping.palette = probe.GetPalette();
-    return mapping;
-}
+GrayMapping GrayMappingOf(const platform::Palette& palette) { return {GrayLevelsOf(palette), FourGrayPalette()}; }
 
 std::uint8_t PackFour(const std::uint8_t* levels, int count)
 {
@@ -363,16 +318,11 @@ void CollectionWriter::WriteCollectionHeader(const std::string& tempFileName, st
     // (opening a pipe would wait for a reader).
     const std::string finalName = FinalNameOf(tempFileName);
     int error = 0;
-    switch (KindOf(finalName, error)) {
-    case PathKind::Missing:
-    case PathKind::Regular:
-    case PathKind::Link:
-        break;
-    case PathKind::Failed:
+    const PathKind finalKind = platform::KindOfPath(finalName, error);
+    if (finalKind == PathKind::Failed)
         throw EFileError("Не удалось записать коллекцию " + Quoted(finalName) + ": " + platform::ErrorReason(error));
-    default:
+    if (finalKind != PathKind::Missing && !platform::ReplaceableAsName(finalKind))
         throw EFileError("Не удалось записать коллекцию " + Quoted(finalName) + ": это не обычный файл");
-    }
 
     const int fd = CreateHeldFile(tempFileName);
     created_ = true;
@@ -470,7 +420,7 @@ std::string CollectionWriter::FinishCollection(bool stays)
     const std::string kept = " Готовая коллекция сохранена под именем " + Quoted(tempFileName_) + ".";
     // rename() would replace a pipe or a device as readily as a file; a folder it refuses itself.
     int error = 0;
-    const PathKind finalKind = KindOf(finalName, error);
+    const PathKind finalKind = platform::KindOfPath(finalName, error);
     if (finalKind == PathKind::Other)
         throw EFileError("Не удалось переименовать " + Quoted(tempFileName_) + " в " + Quoted(finalName) +
                          ": это имя занято не обычным файлом." + kept);

@@ -1,7 +1,6 @@
 #include "albumforge/collection/Fb2Book.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "albumforge/common/PathNames.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Files.h"
 
 namespace albumforge {
@@ -26,7 +26,7 @@ constexpr std::string_view NeedleText[] = {"<binary", "id=\"", "\"", ">", "</bin
 // Content types are short ("image/jpeg"); a value is looked for no further than this into the text.
 constexpr std::size_t MaxContentTypeLength = 64;
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+using platform::Quoted;
 
 bool IsValidUtf8(const std::string& text)
 {
@@ -205,31 +205,22 @@ std::string SaveExtractedFile(const std::string& folder, const std::string& id, 
 
     // A file of that name is replaced by a new one; a link of that name is replaced, never written
     // through, so no byte lands outside the folder. A folder or pipe of that name stays.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+    int lookError = 0;
+    const platform::PathKind kind = platform::KindOfPath(path, lookError);
+    if (kind != platform::PathKind::Missing && kind != platform::PathKind::Failed) {
+        if (!platform::ReplaceableAsName(kind))
             throw EFileError("Не удалось создать файл " + Quoted(path) + ": это не обычный файл");
         if (::unlink(path.c_str()) != 0)
             throw EFileError("Не удалось заменить файл " + Quoted(path) + ": " + ErrorReason(errno));
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
+    platform::FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.Get() < 0)
         throw EFileError("Не удалось создать файл " + Quoted(path) + ": " + ErrorReason(errno));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0) {
-            const int error = wrote < 0 ? errno : EIO;
-            ::close(fd);
-            ::unlink(path.c_str());
-            throw EFileError("Не удалось записать файл " + Quoted(path) + ": " + ErrorReason(error));
-        }
-        done += std::size_t(wrote);
-    }
-    if (::close(fd) != 0) {
-        const int error = errno;
+    int error = platform::WriteAll(file.Get(), bytes.data(), bytes.size());
+    const int closeError = file.Close();
+    if (error == 0)
+        error = closeError;
+    if (error != 0) {
         ::unlink(path.c_str());
         throw EFileError("Не удалось записать файл " + Quoted(path) + ": " + ErrorReason(error));
     }

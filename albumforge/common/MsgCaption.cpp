@@ -19,7 +19,7 @@ std::string ProgramTitle()
 
 }  // namespace
 
-std::string MsgCaption = ProgramTitle();
+std::string MsgCaption;
 
 void InitMsgCaption() { MsgCaption = ProgramTitle(); }
 

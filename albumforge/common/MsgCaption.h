@@ -4,7 +4,7 @@
 
 namespace albumforge {
 
-// The program's file name without folder and extension.
+// The program's file name without folder and extension; empty until the start sets it.
 extern std::string MsgCaption;
 // Sets MsgCaption from the running program; called once at start-up.
 void InitMsgCaption();

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/CpuFeatures.h"
+#include "platform/MulDiv.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -154,8 +155,7 @@ void BlendLineAs(const LineRows& rows, const Positions& positions, std::uint8_t*
 
 std::int64_t Step(int sourceLength, int targetLength)
 {
-    // MulDiv rounds half up; both values are non-negative here.
-    return ((std::int64_t(sourceLength) - 1) * 65536 + targetLength / 2) / targetLength;
+    return platform::MulDiv64(std::int64_t(sourceLength) - 1, 65536, targetLength);
 }
 
 Sample SampleAt(std::int64_t position, int sourceLength)

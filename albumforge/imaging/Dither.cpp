@@ -9,6 +9,7 @@
 #include <tmmintrin.h>
 #endif
 
+#include "albumforge/imaging/GrayPalette.h"
 #include "albumforge/imaging/Quantizer.h"
 #include "platform/CpuFeatures.h"
 
@@ -16,7 +17,7 @@ namespace albumforge {
 
 namespace {
 
-constexpr int DitherColors = 4;
+constexpr int DitherColors = GrayLevels;
 
 // An 8-bit bitmap of width x height whose palette is set before it holds pixels, so that setting
 // it re-maps nothing; the caller then writes every pixel.
@@ -46,17 +47,7 @@ platform::Palette RankedGrayPalette(const std::uint8_t* palette)
     for (int i = 0; i < DitherColors; ++i) {
         const std::uint8_t own = first[std::size_t(i)];
         const auto rank = std::count_if(first.begin(), first.end(), [own](std::uint8_t q) { return q < own; });
-        const auto grey = std::uint8_t(85 * rank);
-        greys[std::size_t(i)] = {grey, grey, grey};
-    }
-    return greys;
-}
-
-platform::Palette FixedGrayPalette()
-{
-    platform::Palette greys(256);
-    for (int i = 0; i < DitherColors; ++i) {
-        const auto grey = std::uint8_t(85 * i);
+        const std::uint8_t grey = GrayOfLevel(int(rank));
         greys[std::size_t(i)] = {grey, grey, grey};
     }
     return greys;
@@ -162,18 +153,13 @@ void SetRankedGrayPalette(const std::uint8_t* palette, platform::Bitmap& bitmap)
 
 void SetGrayPalette(platform::Bitmap& bitmap)
 {
-    const platform::Palette greys = FixedGrayPalette();
+    const platform::Palette greys = FourGrayPalette();
     if (bitmap.Format() != platform::PixelFormat::Bits8 || bitmap.Empty()) {
         bitmap.SetPalette(greys);
         return;
     }
     // The re-mapping of SetPalette, decided once per palette entry instead of once per pixel.
-    const platform::Palette& old = bitmap.GetPalette();
-    std::array<std::uint8_t, 256> toGrey{};
-    for (std::size_t i = 0; i < toGrey.size(); ++i) {
-        const platform::PaletteEntry e = i < old.size() ? old[i] : platform::PaletteEntry{};
-        toGrey[i] = std::uint8_t(platform::NearestPaletteIndex(greys, platform::RgbColor(e.red, e.green, e.blue)));
-    }
+    const std::array<std::uint8_t, 256> toGrey = GrayLevelsOf(bitmap.GetPalette());
     const int width = bitmap.Width();
     platform::Bitmap result = EightBitBitmap(greys, width, bitmap.Height());
     for (int y = 0; y < bitmap.Height(); ++y) {

@@ -14,8 +14,8 @@ void DitherBitmap(platform::Bitmap& bitmap);
 // 24 bits, every pixel (b + g + r) div 3 in all three bytes.
 void MakeGray(platform::Bitmap& bitmap);
 
-// A 256-entry palette: entries 0..3 the greys 0, 85, 170, 255, the rest black. On an 8-bit bitmap
-// that holds pixels each pixel is re-mapped to the nearest grey, black to 0.
+// The four-grey palette (GrayPalette.h). On an 8-bit bitmap that holds pixels each pixel is
+// re-mapped to its level, the nearest grey, black to 0.
 void SetGrayPalette(platform::Bitmap& bitmap);
 
 // Entries 0..3 of the quantiser's 768-byte palette ranked by their first byte: entry i becomes the

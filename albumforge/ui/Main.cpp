@@ -661,9 +661,4 @@ void TMainForm::btnBI8Click()
     LB->setFocus();
 }
 
-void TMainForm::FitToScreen(platform::Bitmap& bitmap)
-{
-    albumforge::FitToScreen(bitmap, RunOptions().orientation);
-}
-
 }  // namespace albumforge

@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "albumforge/collection/BuildCollection.h"
-#include "albumforge/imaging/Fitting.h"
-#include "platform/Bitmap.h"
 
 class QCheckBox;
 class QMimeData;
@@ -84,8 +82,6 @@ public:
     void AddFile(const std::string& fileName);
     // cbDither is enabled exactly when not extracting in fb2 mode.
     void ApplyDitheringRule();
-    // Turns and scales the work bitmap by the orientation buttons.
-    void FitToScreen(platform::Bitmap& bitmap);
 
     // Event handlers.
     void FormCreate();

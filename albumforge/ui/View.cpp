@@ -16,7 +16,7 @@
 #include "albumforge/ui/BDialog.h"
 #include "albumforge/collection/CollectionFile.h"
 #include "albumforge/ui/CurrentCollection.h"
-#include "albumforge/imaging/Dither.h"
+#include "albumforge/imaging/GrayPalette.h"
 #include "albumforge/ui/QtPicture.h"
 #include "albumforge/ui/WindowFont.h"
 #include "platform/QtMessageSink.h"
@@ -285,7 +285,7 @@ void TViewForm::ShowPage(std::uint16_t n)
 
     // The work bitmap: 8 bits under the four greys, each index the page's level.
     platform::Bitmap work(0, 0, platform::PixelFormat::Bits8);
-    SetGrayPalette(work);
+    work.SetPalette(FourGrayPalette());
     if (whole) {
         work.SetSize(page.Width, page.Height);
         for (int y = 0; y < page.Height; ++y) {

@@ -146,6 +146,7 @@ TEST(RotateBitmap, PaletteFormatsComeBackWithTheirColours)
 
 TEST(RotateBitmap, EmptyPictureShowsOneMessageAndStaysEmpty)
 {
+    albumforge::InitMsgCaption();  // as the program's start does
     const struct {
         int width, height;
         PixelFormat format;
@@ -255,6 +256,7 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
          },
          "Исходная плоскость выходит за границы изображения"},
     };
+    albumforge::InitMsgCaption();  // as the program's start does
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder recorder;

@@ -4,7 +4,6 @@
 
 TEST(MsgCaption, IsTheProgramNameWithoutFolderOrExtension)
 {
-    EXPECT_EQ(albumforge::MsgCaption, "test_albumforge");
     albumforge::MsgCaption = "changed";
     albumforge::InitMsgCaption();
     EXPECT_EQ(albumforge::MsgCaption, "test_albumforge");

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,9 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/codecs/GIFImg.h"
+#include "albumforge/ui/AlbumforgeProgram.h"
 #include "albumforge/ui/Main.h"
-#include "albumforge/codecs/PictureLoading.h"
 #include "albumforge/ui/View.h"
 #include "platform/Bitmap.h"
 #include "platform/MessageSink.h"
@@ -35,12 +35,15 @@
 namespace albumtest {
 
 // Lives to the end of the process: destroying it among the other static objects at exit crashes.
+// Made, it starts the way the program starts (Russian texts, caption, picture formats), so every
+// test sees what the program shows.
 inline QApplication& Application()
 {
     static int argc = 1;
     static char name[] = "test_albumforge_ui";
     static char* argv[] = {name, nullptr};
     static QApplication* application = new QApplication(argc, argv);
+    static const std::unique_ptr<QTranslator> qtCatalogue = albumforge::StartAlbumforge();
     return *application;
 }
 
@@ -158,12 +161,6 @@ protected:
     void SetUp() override
     {
         Application();
-        static bool formatsRegistered = false;
-        if (!formatsRegistered) {
-            albumforge::InitPictureFormats();
-            albumforge::InitGifFormat();
-            formatsRegistered = true;
-        }
         scratch_ = std::make_unique<testsupport::ScratchFolder>("albumtest");
         Root = scratch_->Dir();
         std::filesystem::create_directories(ProgramFolder());
@@ -189,10 +186,9 @@ protected:
     {
         View.reset();
         Form.reset();
-        Form = std::make_unique<albumforge::TMainForm>(firstArgument);
-        albumforge::MainForm = Form.get();
-        View = std::make_unique<albumforge::TViewForm>(Form.get());
-        albumforge::ViewForm = View.get();
+        albumforge::ProgramWindows windows = albumforge::MakeWindows(firstArgument);
+        Form = std::move(windows.Main);
+        View = std::move(windows.View);
         Form->show();
         Form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(Form.get()));

@@ -1,5 +1,5 @@
 // The open-picture dialog: the preview's colours for each picture format, and Qt's own texts of the
-// dialog in Russian once Qt's catalogue is installed as the program's entry does.
+// dialog in Russian, as the program's start makes them.
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -77,8 +77,7 @@ TEST_F(OpenPictureDialog, WithoutAPictureThePreviewSaysSoInRussian)
 
 TEST_F(OpenPictureDialog, QtsOwnTextsOfTheDialogAreRussian)
 {
-    const auto catalogue = platform::InstallQtCatalogue("ru");
-    ASSERT_NE(catalogue, nullptr) << "Qt's catalogue qtbase_ru.qm is not installed";
+    // Qt's catalogue qtbase_ru.qm must be installed (qt6-translations-l10n) for these.
     auto& form = Open();
     struct Case {
         const char* name;
@@ -100,19 +99,6 @@ TEST_F(OpenPictureDialog, QtsOwnTextsOfTheDialogAreRussian)
 // Under LANG=C too: Qt's columns of the dialogs follow the program's language, not the system locale.
 class DialogColumns : public AlbumWorld {
 protected:
-    void SetUp() override
-    {
-        AlbumWorld::SetUp();
-        previousLocale_ = QLocale();
-        catalogue_ = platform::UseQtLanguage("ru");  // as the program's entry does
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(previousLocale_);
-        catalogue_.reset();
-        AlbumWorld::TearDown();
-    }
-
     // The rows the dialog's view shows for folder, by name: size, type and date columns; the folder
     // is read on a thread of Qt's, until it shows at least the rows expected.
     static std::map<std::string, std::vector<std::string>> Rows(QFileDialog& dialog, const std::string& folder,
@@ -134,10 +120,6 @@ protected:
         }
         return rows;
     }
-
-private:
-    QLocale previousLocale_;
-    std::unique_ptr<QTranslator> catalogue_;
 };
 
 TEST_F(DialogColumns, SizesTypesAndDatesAreRussian)
@@ -215,8 +197,9 @@ TEST_F(DialogColumns, SizesTypesAndDatesAreRussian)
 TEST(QtCatalogue, ALanguageWithoutACatalogueGivesNoneAndLeavesQtsTextsAlone)
 {
     albumtest::Application();
+    const QString before = QCoreApplication::translate("QFileDialog", "&Open");
     EXPECT_EQ(platform::InstallQtCatalogue("xx-no-such-language"), nullptr);
-    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open").toStdString(), "&Open");
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "&Open"), before);
 }
 
 }  // namespace

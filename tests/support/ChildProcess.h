@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/FileDescriptor.h"
+
 namespace testsupport {
 
 class ChildProcess {
@@ -24,12 +26,7 @@ public:
         void Tell(const std::string& line)
         {
             const std::string out = line + "\n";
-            for (std::size_t done = 0; done < out.size();) {
-                const ssize_t wrote = ::write(toParent_, out.data() + done, out.size() - done);
-                if (wrote <= 0 && errno != EINTR)
-                    return;
-                done += wrote > 0 ? std::size_t(wrote) : 0;
-            }
+            platform::WriteAll(toParent_, out.data(), out.size());
         }
         // Blocks until the test calls Go (or ends).
         void WaitForGo()
