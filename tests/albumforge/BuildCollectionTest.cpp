@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "support/PictureFixtures.h"
 #include "support/WholeFile.h"
 #include "support/ScratchFolder.h"
+#include "support/Tally.h"
 #include "platform/Sanitizers.h"
 
 namespace {
@@ -257,21 +259,33 @@ TEST(BuildPipeline, ACollectionNameMustBeAFileNameOfTheFolder)
     }
 }
 
-// A loader that makes pictures of the sizes named, counting the decodes running at once.
+// A loader that makes pictures of the sizes named, counting the decodes running at once. The first
+// decodes are held until `together` of them run at once, so that as many run together as may; from
+// then on decodes run free.
 struct CountingLoader {
-    std::atomic<int> running{0};
-    std::atomic<int> mostRunning{0};
+    explicit CountingLoader(int together) : together(together) {}
     void operator()(platform::Bitmap& bitmap, const std::string& size)
     {
-        const int now = ++running;
-        int most = mostRunning;
-        while (now > most && !mostRunning.compare_exchange_weak(most, now)) {
+        {
+            std::unique_lock lock(mutex);
+            mostRunning = std::max(mostRunning, ++running);
+            released = released || running >= together;
+            changed.notify_all();
+            // Fewer running together than may: the check below fails rather than the test hanging.
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+            released = true;
         }
         const int side = std::stoi(size);
-        std::this_thread::sleep_for(std::chrono::milliseconds(side > 1000 ? 30 : 5));
         bitmap = platform::Bitmap(side, side, platform::PixelFormat::Bits8);
+        const std::lock_guard lock(mutex);
         --running;
     }
+    const int together;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int running = 0;
+    int mostRunning = 0;
+    bool released = false;
 };
 
 // The bytes of an 8-bit square of the side named, as a header would tell them.
@@ -290,21 +304,20 @@ TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
     const struct {
         int threads;
         std::size_t budget;
-        int mostRunning;  // at most
+        int mostRunning;  // at most, and reached
     } cases[] = {{1, 1 << 30, 1}, {3, 1 << 30, 3}, {8, 1 << 30, 8}, {8, 25000, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.threads);
         SCOPED_TRACE(c.budget);
-        CountingLoader counting;
+        CountingLoader counting(c.mostRunning);
         albumforge::DecodeAhead decoded(
             sizes, [&](platform::Bitmap& b, const std::string& s) { counting(b, s); }, SquareBytes, c.threads,
             c.budget);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it run ahead
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             const platform::Bitmap bitmap = decoded.Take(i, {});
             EXPECT_EQ(bitmap.Width(), std::stoi(sizes[i]));
         }
-        EXPECT_LE(counting.mostRunning, c.mostRunning);
+        EXPECT_EQ(counting.mostRunning, c.mostRunning);
         // Held and in flight: within the budget, plus the one picture that is larger than it.
         EXPECT_LE(decoded.PeakHeldBytes(), std::max<std::size_t>(c.budget, 4000000) + 4000000);
         if (c.budget < 4000000) {
@@ -315,41 +328,41 @@ TEST(DecodeAhead, DecodesStayWithinTheirCountAndTheirBudget)
 
 TEST(DecodeAhead, AnErrorReachesTheRunAtItsPictureAndLaterDecodesAreDropped)
 {
-    std::atomic<bool> failed{false};
-    std::atomic<int> loadsAfterTheError{0};
+    // Two workers go ahead of the run by four pictures: until the run has taken the first two, the
+    // sixth picture is the furthest one that may start before the error at the third is met.
+    testsupport::Tally pastTheError;
     const std::vector<std::string> names = {"1", "2", "bad", "4", "5", "6", "7", "8"};
     albumforge::DecodeAhead decoded(
         names,
         [&](platform::Bitmap& bitmap, const std::string& name) {
-            if (failed)
-                ++loadsAfterTheError;
+            if (name == "7" || name == "8")
+                pastTheError.Add();
             if (name == "bad")
                 throw platform::EInvalidGraphic("bad picture");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
             bitmap = platform::Bitmap(std::stoi(name), 1);
         },
         TinyPicture, 2, 1 << 30);
     EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
     EXPECT_EQ(decoded.Take(1, {}).Width(), 2);
     EXPECT_THROW(decoded.Take(2, {}), platform::EInvalidGraphic);
-    failed = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    // The other worker may hold a picture it took before the error, not yet begun; nothing more.
-    EXPECT_LE(loadsAfterTheError, 1) << "decodes went on after the error";
+    // Nothing is to come, so this waits its whole window: a worker that went on would start the
+    // seventh picture at once, well within it.
+    EXPECT_FALSE(pastTheError.AwaitAtLeast(1, std::chrono::milliseconds(150))) << "decodes went on after the error";
 }
 
 TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
 {
+    // The decode ends only once the run has been called back five times while waiting for it.
+    testsupport::Tally calls;
     albumforge::DecodeAhead decoded(
         {"slow"},
-        [](platform::Bitmap& bitmap, const std::string&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        [&calls](platform::Bitmap& bitmap, const std::string&) {
+            calls.AwaitAtLeast(5);
             bitmap = platform::Bitmap(5, 5);
         },
         TinyPicture, 1, 1 << 30);
-    int calls = 0;
-    EXPECT_EQ(decoded.Take(0, [&] { ++calls; return false; }).Width(), 5);
-    EXPECT_GE(calls, 5) << "a window waiting would not repaint";
+    EXPECT_EQ(decoded.Take(0, [&] { calls.Add(); return false; }).Width(), 5);
+    EXPECT_GE(calls.Count(), 5) << "a window waiting would not repaint";
 }
 
 }  // namespace
@@ -357,15 +370,19 @@ TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
 namespace {
 
 // Pictures named by their side ("?" for a side of 1000 that no header tells), decoded as 8-bit
-// squares; records what runs beside what.
+// squares; records what runs beside what. A decode is held until the run next waits, so that what
+// starts ahead is still in flight while more start; one decoded alone is held over three of the
+// run's waits, a window in which anything that joined it would start.
 struct SizedLoader {
     std::mutex mutex;
+    std::condition_variable changed;
+    int runWaits = 0;  // the times the run was called back while waiting for a picture
     int running = 0;
     int bigOutstanding = 0;  // pictures of side 1000 started and not yet given back by the run
     int mostBigOutstanding = 0;
     int joinedAlone = 0;        // decodes that ran beside a picture of unknown size or over the budget
     bool aloneRunning = false;  // such a picture is in flight
-    std::atomic<int> loads{0};
+    testsupport::Tally loads;
 
     static int Side(const std::string& name) { return name == "?" ? 1000 : std::stoi(name); }
     static bool Alone(const std::string& name, std::size_t budget)
@@ -376,21 +393,31 @@ struct SizedLoader {
     {
         const int side = Side(name);
         {
-            std::lock_guard lock(mutex);
+            std::unique_lock lock(mutex);
             if (aloneRunning || (Alone(name, budget) && running > 0))
                 ++joinedAlone;
             aloneRunning = Alone(name, budget);
             ++running;
             if (side == 1000)
                 mostBigOutstanding = std::max(mostBigOutstanding, ++bigOutstanding);
+            loads.Add();
+            const int until = runWaits + (Alone(name, budget) ? 3 : 1);
+            changed.wait_for(lock, std::chrono::seconds(10), [&] { return runWaits >= until; });
         }
-        ++loads;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         bitmap = platform::Bitmap(side, side, platform::PixelFormat::Bits8);
         std::lock_guard lock(mutex);
         if (Alone(name, budget))
             aloneRunning = false;
         --running;
+    }
+    bool RunWaits()
+    {
+        {
+            const std::lock_guard lock(mutex);
+            ++runWaits;
+        }
+        changed.notify_all();
+        return false;
     }
     // The run is done with the picture named.
     void GiveBack(const std::string& name)
@@ -406,15 +433,16 @@ std::optional<std::size_t> HeaderOf(const std::string& name)
     return name == "?" ? std::nullopt : SquareBytes(name);
 }
 
-// Takes every picture in order, as a run does, letting the decodes run ahead before each.
+// Takes every picture in order, as a run does; before taking picture i, and before giving the one
+// before back, waits until started(i) decodes have started.
 void TakeAll(albumforge::DecodeAhead& decoded, SizedLoader& loader, const std::vector<std::string>& names,
-             std::size_t budget)
+             const std::function<int(int)>& started = [](int) { return 0; })
 {
     for (std::size_t i = 0; i < names.size(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(loader.loads.AwaitAtLeast(started(int(i)))) << "before picture " << i;
         if (i > 0)
             loader.GiveBack(names[i - 1]);
-        EXPECT_EQ(decoded.Take(i, {}).Width(), SizedLoader::Side(names[i]));
+        EXPECT_EQ(decoded.Take(i, [&] { return loader.RunWaits(); }).Width(), SizedLoader::Side(names[i]));
     }
 }
 
@@ -427,7 +455,9 @@ TEST(DecodeAhead, EachDecodeIsReservedAtItsOwnSize)
     SizedLoader loader;
     albumforge::DecodeAhead decoded(
         names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4, budget);
-    TakeAll(decoded, loader, names, budget);
+    // Two pictures ahead of the one taken are started by then (the third and fourth picture beside
+    // the second, while the run still holds it).
+    TakeAll(decoded, loader, names, [&](int i) { return std::min<int>(names.size(), i + 2); });
     EXPECT_LE(loader.mostBigOutstanding, 3) << "held and in flight past the budget";
     EXPECT_EQ(loader.mostBigOutstanding, 3) << "the budget allows two beside the run's";
     EXPECT_LE(decoded.PeakHeldBytes(), budget + 1000000);
@@ -450,9 +480,9 @@ TEST(DecodeAhead, APictureOfUnknownSizeOrOverTheBudgetIsDecodedAlone)
         albumforge::DecodeAhead decoded(
             c.names, [&](platform::Bitmap& b, const std::string& n) { loader.Load(b, n, budget); }, HeaderOf, 4,
             budget);
-        TakeAll(decoded, loader, c.names, budget);
+        TakeAll(decoded, loader, c.names);
         EXPECT_EQ(loader.joinedAlone, 0) << "a decode ran beside a picture of unknown or too large a size";
-        EXPECT_EQ(loader.loads, int(c.names.size()));
+        EXPECT_EQ(loader.loads.Count(), int(c.names.size()));
         // The one over the budget, held or with the run, and the budget beside it.
         EXPECT_LE(decoded.PeakHeldBytes(), budget + 4000000);
     }
@@ -463,29 +493,28 @@ TEST(DecodeAhead, DecodesRunOnWorkerThreadsAheadOfTheRunAndNoFurther)
     const std::vector<std::string> names(20, "10");
     const auto run = std::this_thread::get_id();
     std::atomic<int> onTheRunsThread{0};
-    std::atomic<int> loads{0};
+    testsupport::Tally loads;
     albumforge::DecodeAhead decoded(
         names,
         [&](platform::Bitmap& bitmap, const std::string& name) {
             onTheRunsThread += std::this_thread::get_id() == run;
-            ++loads;
+            loads.Add();
             bitmap = platform::Bitmap(std::stoi(name), 1);
         },
         HeaderOf, 2, 1 << 30);
     EXPECT_EQ(decoded.Workers(), 2);
-    // Nothing is taken yet: the workers go ahead by twice their number and stop there.
-    for (int i = 0; i < 500 && loads < 4; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(loads, 4);
+    // Nothing is taken yet: the workers go ahead by twice their number and stop there. A worker
+    // that went further would start its next decode at once, well within the window that the
+    // check of "no more" waits out.
+    const auto noMore = std::chrono::milliseconds(100);
+    EXPECT_TRUE(loads.AwaitAtLeast(4));
+    EXPECT_FALSE(loads.AwaitAtLeast(5, noMore));
     decoded.Take(0, {});
-    for (int i = 0; i < 500 && loads < 5; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(loads, 5);
+    EXPECT_TRUE(loads.AwaitAtLeast(5));
+    EXPECT_FALSE(loads.AwaitAtLeast(6, noMore));
     for (std::size_t i = 1; i < names.size(); ++i)
         decoded.Take(i, {});
-    EXPECT_EQ(loads, 20);
+    EXPECT_EQ(loads.Count(), 20);
     EXPECT_EQ(onTheRunsThread, 0);
 }
 
@@ -502,11 +531,13 @@ TEST(DecodeAhead, DroppingDoesNotWaitForADecodeInFlight)
     struct Gate {
         std::promise<void> open;
         std::shared_future<void> opened = open.get_future().share();
-        std::atomic<bool> started{false}, waitedOut{false}, sawDropped{false};
+        std::promise<void> started;
+        std::atomic<bool> waitedOut{false}, sawDropped{false};
         std::promise<void> finished;
     };
     const auto gate = std::make_shared<Gate>();
     std::future<void> finished = gate->finished.get_future();
+    std::future<void> started = gate->started.get_future();
     {
         albumforge::DecodeAhead decoded(
             {"1", "2"},
@@ -515,7 +546,7 @@ TEST(DecodeAhead, DroppingDoesNotWaitForADecodeInFlight)
                     bitmap = platform::Bitmap(1, 1);
                     return;
                 }
-                gate->started = true;
+                gate->started.set_value();
                 gate->waitedOut = gate->opened.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
                 gate->sawDropped = albumforge::DecodeDropped();
                 bitmap = platform::Bitmap(2, 2);
@@ -523,9 +554,7 @@ TEST(DecodeAhead, DroppingDoesNotWaitForADecodeInFlight)
             },
             HeaderOf, 2, 1 << 30);
         EXPECT_EQ(decoded.Take(0, {}).Width(), 1);
-        for (int i = 0; i < 500 && !gate->started; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(gate->started);
+        ASSERT_EQ(started.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     }
     // Only now may the decode end: had the drop waited for it, it would have waited out its gate.
     gate->open.set_value();
@@ -571,7 +600,8 @@ struct HookedObserver : albumforge::BuildObserver {
 };
 
 // A shell script in place of the metafile helper, that leaves a file named after its process id in
-// the folder when it starts ("started.<pid>"); restores the real helper when it goes.
+// the folder when it starts ("started.<pid>"); restores the real helper when it goes. GATE in the
+// script waits until the test opens the gates of the helpers started by then.
 class HelperStandIn {
 public:
     HelperStandIn(const ScratchFolder& folder, const std::string& then) : folder_(folder), path_(folder / "helper.sh")
@@ -580,6 +610,8 @@ public:
         std::string script = "#!/bin/sh\n: >" + folder.Path() + "started.$$\n" + then + "\n";
         for (std::size_t at; (at = script.find("REAL")) != std::string::npos;)
             script.replace(at, 4, real);
+        for (std::size_t at; (at = script.find("GATE")) != std::string::npos;)
+            script.replace(at, 4, "until [ -e " + folder.Path() + "open.$$ ]; do sleep 0.01; done");
         testsupport::WriteWholeFile(path_, script);
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
         albumforge::OverrideMetafileHelper(path_, std::chrono::seconds(20));
@@ -592,6 +624,11 @@ public:
             if (entry.path().filename().string().rfind("started.", 0) == 0)
                 pids.push_back(std::stoi(entry.path().extension().string().substr(1)));
         return pids;
+    }
+    void OpenGates() const
+    {
+        for (const pid_t pid : Started())
+            testsupport::WriteWholeFile(folder_ / ("open." + std::to_string(pid)), "");
     }
     // Waits until count helpers have started, at most a few seconds.
     bool AwaitStarted(std::size_t count) const
@@ -649,7 +686,8 @@ TEST(BuildPipeline, ACancelWhileWaitingForTheLastPictureMakesTheCollection)
     ScratchFolder folder("pipeline"), helpers("helpers");
     const std::vector<PageSource> sources = Metafiles(folder, 2);
     const RunResult serial = Build(folder, sources, 0, 0);
-    HelperStandIn helper(helpers, "sleep 0.3\nexec REAL");
+    // Each drawing waits until the run waits for it.
+    HelperStandIn helper(helpers, "GATE\nexec REAL");
     HookedObserver observer;
     observer.waiting = [] { return true; };
     BuildOptions options;
@@ -661,6 +699,10 @@ TEST(BuildPipeline, ACancelWhileWaitingForTheLastPictureMakesTheCollection)
     HookedObserver atTheEnd;
     int cancelsAtTheEnd = 0;
     atTheEnd.waiting = [&] {
+        // While the run waits for the first picture only its drawing is let go: the last one must
+        // still be drawing when the run comes to it.
+        if (atTheEnd.points == 2 || helper.Started().size() == 1)
+            helper.OpenGates();
         cancelsAtTheEnd += atTheEnd.points == 2;
         return atTheEnd.points == 2;
     };
@@ -673,14 +715,19 @@ TEST(BuildPipeline, ACancelWhileWaitingForTheLastPictureMakesTheCollection)
 TEST(BuildPipeline, TheRunWaitingForAPictureLetsItsWindowRunMeanwhile)
 {
     ScratchFolder folder("pipeline"), helpers("helpers");
-    HelperStandIn helper(helpers, "sleep 0.5\nexec REAL");
+    // The drawings wait until the run has been called back five times while it waits.
+    HelperStandIn helper(helpers, "GATE\nexec REAL");
     HookedObserver observer;
+    observer.waiting = [&] {
+        if (observer.waits >= 5)
+            helper.OpenGates();
+        return false;
+    };
     BuildOptions options;
     options.decodeThreads = 2;
     const auto outcome =
         albumforge::BuildListCollection(folder.Path(), "album", Metafiles(folder, 2), "", options, observer);
     EXPECT_FALSE(outcome.Cancelled);
-    // Half a second of waiting, asked every few milliseconds.
     EXPECT_GE(observer.waits, 5) << "a window waiting for the picture would not repaint";
 }
 
@@ -714,8 +761,9 @@ TEST(BuildPipeline, CancelOrAnErrorReturnsAtOnceWhateverIsInFlight)
         std::chrono::steady_clock::time_point stop{};
         // Stops only once the drawings are in flight.
         observer.cancelPoint = [&](int point) {
-            if (point == 1)
+            if (point == 1) {
                 EXPECT_TRUE(helper.AwaitStarted(c.sources.size() - 1));
+            }
             stop = std::chrono::steady_clock::now();
             return point == c.cancelAtPoint;
         };

@@ -9,6 +9,7 @@
 
 #include "albumforge/collection/CollectionFile.h"
 #include "albumforge/imaging/Dither.h"
+#include "support/ReferencePackImage.h"
 #include "support/ScratchFolder.h"
 #include "support/WholeFile.h"
 
@@ -99,8 +100,8 @@ TEST(PackImage, KeepsTheLevelsOfARankedPalette)
     EXPECT_EQ(PackImage(bitmap).substr(16), Bytes({0xE4}));
 }
 
-// The fast packing must give what the plain steps give: SetGrayPalette on the bitmap itself, then
-// four pixels a byte. Half the rounds hold only indices 0..3, as a dithered picture does, some with
+// The fast packing must give what the plain form gives: every pixel to its nearest grey, then four
+// pixels a byte. Half the rounds hold only indices 0..3, as a dithered picture does, some with
 // a stray higher index among them.
 TEST(PackImage, AgreesWithThePlainStepsOnRandomPalettesAndWidths)
 {
@@ -121,18 +122,10 @@ TEST(PackImage, AgreesWithThePlainStepsOnRandomPalettesAndWidths)
             bitmap.ScanLine(height - 1)[random() % unsigned(width)] = std::uint8_t(4 + random() % 252);
 
         Bitmap plain = bitmap;
-        albumforge::SetGrayPalette(plain);
-        std::string expected;
-        for (int y = 0; y < height; ++y)
-            for (int k = 0; k < (width + 3) / 4; ++k) {
-                int b = 0;
-                for (int j = 0; j < 4; ++j)
-                    b = b << 2 | (4 * k + j < width ? plain.ScanLine(y)[4 * k + j] : 0);
-                expected += char(b);
-            }
+        const std::string expected = reference::PackImage(plain);
 
         const std::string block = PackImage(bitmap);
-        ASSERT_EQ(block.substr(16), expected) << "round " << round;
+        ASSERT_EQ(block, expected) << "round " << round;
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
                 ASSERT_EQ(bitmap.ScanLine(y)[x], plain.ScanLine(y)[x]);

@@ -17,6 +17,7 @@
 #include "albumforge/collection/Fb2Book.h"
 #include "platform/Exception.h"
 #include "support/Fb2Books.h"
+#include "support/ReferenceFb2Scan.h"
 #include "support/FileSizeLimit.h"
 #include "support/ScratchFolder.h"
 #include "support/WholeFile.h"
@@ -118,9 +119,9 @@ TEST(NextBinary, FollowsPositionsCountedFromOneWhenATagIsMissing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string text = c.text;
-        EXPECT_EQ(testsupport::erasing::NextBinaryId(text), c.id);
+        EXPECT_EQ(reference::NextBinaryId(text), c.id);
         EXPECT_EQ(text, c.afterId);
-        EXPECT_EQ(testsupport::erasing::NextBinaryContent(text), c.content);
+        EXPECT_EQ(reference::NextBinaryContent(text), c.content);
         EXPECT_EQ(text, c.afterContent);
 
         Fb2Scanner scan(c.text);
@@ -155,9 +156,9 @@ TEST(Fb2Scanner, GivesWhatTheErasingScanGivesOnAnyBook)
         // Past the count too, so that every odd step is compared.
         while (erased.find("<binary") != std::string::npos) {
             ASSERT_TRUE(scan.HasBinary());
-            ASSERT_EQ(scan.NextBinaryId(), testsupport::erasing::NextBinaryId(erased));
+            ASSERT_EQ(scan.NextBinaryId(), reference::NextBinaryId(erased));
             ASSERT_EQ(scan.Rest(), erased);
-            ASSERT_EQ(scan.NextBinaryContent(), testsupport::erasing::NextBinaryContent(erased));
+            ASSERT_EQ(scan.NextBinaryContent(), reference::NextBinaryContent(erased));
             ASSERT_EQ(scan.Rest(), erased);
             ++steps;
         }

@@ -134,8 +134,9 @@ TEST(MetafileHelper, GetsOnlyItsDescriptorsAndAMinimalEnvironment)
 TEST(MetafileHelper, ItsSocketIsNotInheritedByOtherChildren)
 {
     testsupport::ScratchFolder folder{"helper"};
-    const std::string started = folder / "started";
-    StandIn helper(folder, ": >" + started + "\nsleep 2\nexit 1");
+    const std::string started = folder / "started", listed = folder / "listed";
+    // The helper lives until the listing below is made.
+    StandIn helper(folder, ": >" + started + "\nuntil [ -e " + listed + " ]; do sleep 0.01; done\nexit 1");
     std::thread drawing([] { LoadError(Emf); });
     for (int i = 0; i < 500 && !std::filesystem::exists(started); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -148,6 +149,7 @@ TEST(MetafileHelper, ItsSocketIsNotInheritedByOtherChildren)
             listing += line;
         ::pclose(ls);
     }
+    testsupport::WriteWholeFile(listed, "");
     drawing.join();
     EXPECT_THAT(listing, HasSubstr("/proc/"));
     EXPECT_THAT(listing, Not(HasSubstr("socket:"))) << listing;
@@ -166,20 +168,22 @@ TEST(MetafileHelper, HowItEndsIsTheLoadingError)
         const char* script;
         const std::string& metafile;
         const char* message;
+        std::chrono::milliseconds timeLimit = std::chrono::milliseconds(5000);
     } cases[] = {
         {"answers a whole picture, then fails", "cat >/dev/null\nprintf 'P\\001\\000\\000\\000\\001\\000\\000\\000\\377\\377\\377'\nexit 7",
          Emf, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
         {"stops reading at once", "exit 0", large, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 0"},
         {"runs out of its CPU time", "cat >/dev/null\nulimit -S -t 1\nexec sh -c 'while :; do :; done'", Emf,
          "Неверный метафайл EMF: рисование заняло больше 5.0 с"},
+        // A shorter bound than the program's, which the test would otherwise wait out.
         {"is killed at the time bound", "cat >/dev/null\nexec sleep 30", Emf,
-         "Неверный метафайл EMF: рисование заняло больше 5.0 с"},
+         "Неверный метафайл EMF: рисование заняло больше 0.5 с", std::chrono::milliseconds(500)},
         {"claims a picture no loader allows", "cat >/dev/null\nprintf 'P\\377\\377\\000\\000\\377\\377\\000\\000'\nsleep 1", Emf,
          "Неверный метафайл EMF: изображение слишком велико"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StandIn helper(folder, c.script);
+        StandIn helper(folder, c.script, c.timeLimit);
         EXPECT_THAT(LoadError(c.metafile), StartsWith(c.message));
         ExpectNoChildLeft();
     }

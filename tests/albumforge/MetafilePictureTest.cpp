@@ -226,15 +226,14 @@ TEST(MetafilePicture, HelperThatFailsIsALoadingError)
     const std::string emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // The hanging helper's message says that the time bound ended it, not its own end 30 s on.
         albumforge::OverrideMetafileHelper(c.helper, std::chrono::milliseconds(500));
-        const auto start = std::chrono::steady_clock::now();
         try {
             Load(emf);
             ADD_FAILURE() << "no error";
         } catch (const EInvalidGraphic& e) {
             EXPECT_THAT(e.what(), testing::StartsWith(c.message));
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     }
     albumforge::OverrideMetafileHelper("", {});
     ExpectRectangle(Load(emf), {48, 24, {9, 5, 23, 11}});

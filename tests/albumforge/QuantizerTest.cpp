@@ -220,7 +220,7 @@ TEST_F(QuantizerTest, HistogramCellsSaturate)
             TQuantizeState state;
             state.Request = picture.Request(4, 1);
             detail::AllocHistogram(state.Histogram);
-            const int nonZero = plain ? detail::FillHistogramPlain(state) : detail::FillHistogram(state);
+            const int nonZero = plain ? reference::FillHistogram(state) : detail::FillHistogram(state);
             EXPECT_EQ(nonZero, 3);
             EXPECT_EQ(state.Histogram.Cell(0, 0, 0), 65535) << "grey " << grey << ", plain " << plain;
             EXPECT_EQ(state.Histogram.Cell(25, 25, 25), 65535);
@@ -266,7 +266,7 @@ TEST_F(QuantizerTest, OneColourByteAnywhereMakesThePictureColoured)
                 fast.Request = plain.Request = picture.Request(4, 1);
                 detail::AllocHistogram(fast.Histogram);
                 detail::AllocHistogram(plain.Histogram);
-                ASSERT_EQ(detail::FillHistogram(fast), detail::FillHistogramPlain(plain)) << width << " " << at;
+                ASSERT_EQ(detail::FillHistogram(fast), reference::FillHistogram(plain)) << width << " " << at;
                 ASSERT_FALSE(fast.GreyPicture) << "width " << width << ", byte " << at;
                 ASSERT_TRUE(std::equal(fast.Histogram.Cells.get(), fast.Histogram.Cells.get() + detail::HistogramCells,
                                        plain.Histogram.Cells.get()));
@@ -553,9 +553,9 @@ TEST_F(QuantizerTest, FastFormsMatchThePlainForms)
             const std::vector<std::uint8_t> fastOut = picture.Out();
             const std::array<std::uint8_t, 768> fastPalette = picture.palette;
 
-            SetWeights(weights[0], weights[1], weights[2]);
+            reference::quantizer::Weights() = {weights[0], weights[1], weights[2]};
             TQuantizeRequest plain = picture.Request(colors, dither);
-            detail::QuantizeRowsPlain(plain);
+            reference::QuantizeRows(plain);
             ASSERT_EQ(fast.UsedColors, plain.UsedColors) << "trial " << trial;
             ASSERT_EQ(fastPalette, picture.palette) << "trial " << trial;
             ASSERT_EQ(fastOut, picture.Out()) << "trial " << trial << ", " << width << " x " << height

@@ -249,15 +249,24 @@ TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
     form.edColName->setText("album");
     form.DecodeThreads = 2;
     std::chrono::steady_clock::time_point pressed{};
-    // The run waits for the drawing by then, letting the window's events run.
-    QTimer::singleShot(300, &form, [&] {
+    // Cancel is pressed once the run waits for the drawing: past the metafile's cancel point (the
+    // second), the window's events run only while the run waits.
+    int points = 0;
+    form.OnCancelPoint = [&] { ++points; };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &form, [&] {
+        if (points < 2 || pressed != std::chrono::steady_clock::time_point{})
+            return;
         pressed = std::chrono::steady_clock::now();
         form.btnCancel->click();
     });
+    poll.start(5);
     Go();
+    poll.stop();
     const auto idle = std::chrono::steady_clock::now();
     albumforge::OverrideMetafileHelper("", {});
     ASSERT_NE(pressed, std::chrono::steady_clock::time_point{}) << "the run did not let Cancel be pressed";
+    EXPECT_EQ(points, 2) << "the Cancel was not seen while the run waited for the drawing";
     // The requirement is half a second; the bound leaves room for a loaded machine. Waiting for the
     // drawing would take its 20 s bound.
     EXPECT_LT(idle - pressed, std::chrono::seconds(3));

@@ -9,6 +9,7 @@
 #include "albumforge/collection/CollectionFile.h"
 #include "albumforge/collection/Fb2Book.h"
 #include "support/Fb2Books.h"
+#include "support/ReferenceFb2Scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,10 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int handled = 0;
     while (scan.HasBinary() && handled < count) {
         const std::string id = scan.NextBinaryId();
-        if (compare && (id != testsupport::erasing::NextBinaryId(erased) || scan.Rest() != erased))
+        if (compare && (id != reference::NextBinaryId(erased) || scan.Rest() != erased))
             __builtin_trap();
         const std::string_view content = scan.NextBinaryContent();
-        if (compare && (content != testsupport::erasing::NextBinaryContent(erased) || scan.Rest() != erased))
+        if (compare && (content != reference::NextBinaryContent(erased) || scan.Rest() != erased))
             __builtin_trap();
         std::string bytes;
         albumforge::DecodeBase64(content, bytes);

@@ -1,7 +1,6 @@
 #pragma once
 // Small FictionBook texts for the fb2 tests and the fuzz seeds: a body, illustrations as Base64 in
-// binary elements, the closing tag; and the erasing scan that the book scanner is checked against.
-#include <algorithm>
+// binary elements, the closing tag.
 #include <string>
 #include <vector>
 
@@ -49,37 +48,5 @@ inline std::string BookOf(const std::vector<Illustration>& illustrations, const 
     }
     return book + "</FictionBook>" + lineBreak;
 }
-
-// One step of the scan in its plain first form: each half erases what it has read from the front
-// of the text, with positions counted from 1 and 0 for "not found". Quadratic in the book; kept as
-// the statement of the results the scanner must give.
-namespace erasing {
-
-inline std::size_t Pos(const std::string& sub, const std::string& text)
-{
-    const std::size_t at = text.find(sub);
-    return at == std::string::npos ? 0 : at + 1;
-}
-
-inline void DeleteFront(std::string& text, std::size_t count) { text.erase(0, std::min(count, text.size())); }
-
-inline std::string NextBinaryId(std::string& text)
-{
-    DeleteFront(text, Pos("<binary", text));
-    DeleteFront(text, Pos("id=\"", text) + 3);
-    const std::size_t quote = Pos("\"", text);
-    return quote == 0 ? std::string() : text.substr(0, quote - 1);
-}
-
-inline std::string NextBinaryContent(std::string& text)
-{
-    DeleteFront(text, Pos(">", text));
-    const std::size_t close = Pos("</binary>", text);
-    std::string content = text.substr(0, close);
-    DeleteFront(text, close + 8);
-    return content;
-}
-
-}  // namespace erasing
 
 }  // namespace testsupport

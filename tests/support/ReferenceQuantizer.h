@@ -257,4 +257,28 @@ inline void QuantizeRows(albumforge::TQuantizeRequest& request)
     request.UsedColors = int(run.Colours().size());
 }
 
+// The first step alone, into the state's histogram (allocated and zeroed by the caller): each
+// pixel counted in its cell [c0 / 4][c1 / 4][c2 / 4], a cell stopping at 65535; the number of
+// non-empty cells, and whether every pixel has three equal bytes.
+inline std::int32_t FillHistogram(albumforge::detail::TQuantizeState& state)
+{
+    const albumforge::TQuantizeRequest& request = state.Request;
+    bool grey = true;
+    for (int y = 0; y < request.Height; ++y)
+        for (int x = 0; x < request.Width; ++x) {
+            const std::uint8_t* p = request.InRows[y] + 3 * x;
+            grey = grey && p[0] == p[1] && p[1] == p[2];
+            std::uint16_t& count = state.Histogram.Cell(p[0] / 4, p[1] / 4, p[2] / 4);
+            if (count < 65535)
+                ++count;
+        }
+    state.GreyPicture = grey;
+    std::int32_t nonEmpty = 0;
+    for (int c0 = 0; c0 < quantizer::Cells; ++c0)
+        for (int c1 = 0; c1 < quantizer::Cells; ++c1)
+            for (int c2 = 0; c2 < quantizer::Cells; ++c2)
+                nonEmpty += state.Histogram.Cell(c0, c1, c2) != 0;
+    return nonEmpty;
+}
+
 }  // namespace reference
