@@ -118,9 +118,9 @@ int main(int argc, char** argv)
                 double(largest.pixels) * 3 / (1024 * 1024));
     std::printf("total:               %9.1f ms\n", Milliseconds(total));
     const double megabyte = 1024 * 1024;
-    const double budget = double(options.build.decodeBudget) / megabyte, picture = double(largest.pixels) * 3 / megabyte;
+    const double budget = double(options.build.decodeBudget) / megabyte,
+                 picture = double(largest.pixels) * 3 / megabyte;
     std::printf("peak memory:         %9.1f MB (bound %.1f MB: budget %.1f + largest picture %.1f + %.0f)\n",
-                double(usage.ru_maxrss) / 1024, budget + picture + ProgramMegabytes, budget, picture,
-                ProgramMegabytes);
+                double(usage.ru_maxrss) / 1024, budget + picture + ProgramMegabytes, budget, picture, ProgramMegabytes);
     return 0;
 }

@@ -58,9 +58,9 @@ void RenderCharsetCold(benchmark::State& state)
 void Charsets(benchmark::internal::Benchmark* b)
 {
     b->ArgName("charset");
-    for (const std::uint8_t charset : {platform::ANSI_CHARSET, platform::EASTEUROPE_CHARSET, platform::RUSSIAN_CHARSET,
-                                       platform::GREEK_CHARSET, platform::TURKISH_CHARSET, platform::HEBREW_CHARSET,
-                                       platform::BALTIC_CHARSET, platform::VIETNAMESE_CHARSET})
+    for (const std::uint8_t charset :
+         {platform::ANSI_CHARSET, platform::EASTEUROPE_CHARSET, platform::RUSSIAN_CHARSET, platform::GREEK_CHARSET,
+          platform::TURKISH_CHARSET, platform::HEBREW_CHARSET, platform::BALTIC_CHARSET, platform::VIETNAMESE_CHARSET})
         b->Arg(charset);
 }
 

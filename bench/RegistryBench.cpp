@@ -30,7 +30,8 @@ std::string RegistryText(int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
-        text += "[HKEY_CURRENT_USER\\Key" + std::to_string(i) + "]\n\"Value\"=dword:" + std::to_string(10000000 + i) + "\n";
+        text +=
+            "[HKEY_CURRENT_USER\\Key" + std::to_string(i) + "]\n\"Value\"=dword:" + std::to_string(10000000 + i) + "\n";
     text += "[HKEY_CURRENT_USER\\Many]\n";
     for (int i = 0; i < count; ++i)
         text += "\"Name" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
@@ -39,7 +40,8 @@ std::string RegistryText(int count)
 
 class RegistryFile {
 public:
-    explicit RegistryFile(int count) : count_(count)
+    explicit RegistryFile(int count)
+        : count_(count)
     {
         std::string pattern = (fs::temp_directory_path() / "registry-bench-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
@@ -57,7 +59,8 @@ public:
         const std::string last = std::to_string(count_ - 1);
         bool ok = registry.OpenKeyReadOnly("Many") && registry.ReadString("Name" + last) == last;
         ok = ok && registry.OpenKeyReadOnly("Key" + last) &&
-             registry.ReadInteger("Value") == std::uint32_t(std::stoul(std::to_string(10000000 + count_ - 1), nullptr, 16));
+             registry.ReadInteger("Value") ==
+                 std::uint32_t(std::stoul(std::to_string(10000000 + count_ - 1), nullptr, 16));
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         return ok;
     }
@@ -90,7 +93,8 @@ BENCHMARK(BM_LargeRegistryFile)->Arg(50000)->Unit(benchmark::kMillisecond)->Iter
 // A Palm Desktop of its own (copies of the stand-in's libraries) with count HotSync users.
 class PalmDesktop {
 public:
-    explicit PalmDesktop(int count) : count_(count)
+    explicit PalmDesktop(int count)
+        : count_(count)
     {
         std::string pattern = (fs::temp_directory_path() / "users-bench-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());

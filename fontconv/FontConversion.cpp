@@ -37,10 +37,10 @@ std::array<platform::KerningPair, KerningPairCapacity> KerningPairBuffer;
 const std::string SampleText = "AOVX/";
 constexpr int FirstCalibrationSize = 16;
 constexpr int LastCalibrationSize = 32;
-constexpr int GreyLevelCount = 16;    // the reader's 4-bit pixels
-constexpr int GlyphTop = 4;           // y at which every glyph is drawn; TopOffsets count from it
+constexpr int GreyLevelCount = 16;  // the reader's 4-bit pixels
+constexpr int GlyphTop = 4;         // y at which every glyph is drawn; TopOffsets count from it
 constexpr int MinimumMargin = 4;
-constexpr int BytesPerPixel = 3;      // 24-bit rows: blue, green, red
+constexpr int BytesPerPixel = 3;  // 24-bit rows: blue, green, red
 constexpr int GreenByte = 1;
 // A charset without an 8-bit Windows code page draws in Windows-1252, as the preview does.
 constexpr int DefaultCodePage = 1252;
@@ -98,7 +98,9 @@ std::string AbcLine(int c, const platform::AbcWidth& abc, int advance)
 // writing: a half-built font database must not replace the file of that name.
 class DatabaseGuard {
 public:
-    explicit DatabaseGuard(std::unique_ptr<palm::TkwoPalmDbFile> file) : file_(std::move(file)) {}
+    explicit DatabaseGuard(std::unique_ptr<palm::TkwoPalmDbFile> file)
+        : file_(std::move(file))
+    {}
     DatabaseGuard(const DatabaseGuard&) = delete;
     DatabaseGuard& operator=(const DatabaseGuard&) = delete;
     ~DatabaseGuard()
@@ -123,7 +125,9 @@ private:
 // stopped part-way does not leave it standing where it stopped.
 class ProgressReset {
 public:
-    explicit ProgressReset(FontConversionHost& host) : host_(host) {}
+    explicit ProgressReset(FontConversionHost& host)
+        : host_(host)
+    {}
     ProgressReset(const ProgressReset&) = delete;
     ProgressReset& operator=(const ProgressReset&) = delete;
     ~ProgressReset()
@@ -162,8 +166,8 @@ void SetRecord(palm::TkwoPalmDbFile& file, int index, const std::vector<std::uin
 // Renders character c at the margin, finds its inked rows and builds its glyph record; the header's
 // TopOffsets entry of c is set from the first inked row.
 std::vector<std::uint8_t> BuildGlyphRecord(platform::Bitmap& bitmap, platform::TextCanvas& canvas,
-                                           const platform::StringList& levels, TFontHeaderRecord& header, int c,
-                                           int cy, int leftBearing, int blackBox, int margin, std::int64_t pixelHeight)
+                                           const platform::StringList& levels, TFontHeaderRecord& header, int c, int cy,
+                                           int leftBearing, int blackBox, int margin, std::int64_t pixelHeight)
 {
     // A bearing beyond the margin would put the black box past the right edge: widen the bitmap.
     const int widening = std::max(0, leftBearing - margin);
@@ -277,8 +281,8 @@ FinalFont MakeFinalFont(platform::TextCanvas& canvas, const FontConversionInput&
         explicitFont.handle = platform::CreateFontIndirect(CurrentLogFont);
         canvas.Font.SetHandle(explicitFont.handle);
     }
-    font.pixelHeight = input.useExplicitSize ? -static_cast<std::int64_t>(CurrentLogFont.lfHeight)
-                                             : PointsToPixels(font.pointSize);
+    font.pixelHeight =
+        input.useExplicitSize ? -static_cast<std::int64_t>(CurrentLogFont.lfHeight) : PointsToPixels(font.pointSize);
     font.lineHeight = canvas.TextHeight(SampleText);
     canvas.GetTextMetrics(font.metrics);
     CheckHeaderField(HeaderField::PointSize, font.pointSize, 0);
@@ -385,7 +389,8 @@ int StoreCharacters(FontConversionHost& host, platform::Bitmap& workBitmap, plat
             blackBox = extent.cx;
         }
         // The table keeps the bearing's low 8 bits; the glyph is cut where the reader will place it.
-        const int leftBearing = static_cast<std::int8_t>(header.Bytes()[FontHeaderOffsets::LeftBearings + c - FirstChar]);
+        const int leftBearing =
+            static_cast<std::int8_t>(header.Bytes()[FontHeaderOffsets::LeftBearings + c - FirstChar]);
         const int margin = std::max(-leftBearing, MinimumMargin);
         if (testLog)
             testLog->Add(AbcLine(c, abc, extent.cx));

@@ -21,16 +21,16 @@ extern platform::TextMetric CurrentTextMetrics;
 // What the conversion takes from the main window.
 struct FontConversionInput {
     std::string fontName;
-    int charsetRow = 0;           // row of CharsetTable, 0 .. 8
-    std::string sizeText;         // point size, a decimal integer
-    std::string heightText;       // character height in pixels, used with useExplicitSize
-    std::string widthText;        // average character width in pixels, used with useExplicitSize
+    int charsetRow = 0;      // row of CharsetTable, 0 .. 8
+    std::string sizeText;    // point size, a decimal integer
+    std::string heightText;  // character height in pixels, used with useExplicitSize
+    std::string widthText;   // average character width in pixels, used with useExplicitSize
     bool bold = false;
     bool italic = false;
     bool smoothingEnabled = true;
     bool useExplicitSize = false;
-    std::string outputFolder;     // prefix of the output path; empty = the current directory
-    bool testMode = false;        // also write "~kerning.txt" and "~abc.txt" in the current directory
+    std::string outputFolder;  // prefix of the output path; empty = the current directory
+    bool testMode = false;     // also write "~kerning.txt" and "~abc.txt" in the current directory
 };
 
 // The window services the conversion drives.

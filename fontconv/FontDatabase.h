@@ -49,7 +49,16 @@ std::string DbFileName(const std::string& dbName);
 
 // The one-byte fields of the font header that take a value of the font, each with the values it
 // holds whole; a message key names each.
-enum class HeaderField { PointSize, LineHeight, Ascent, ExternalLeading, TopOffset, LeftBearing, AdvanceWidth, KerningAmount };
+enum class HeaderField {
+    PointSize,
+    LineHeight,
+    Ascent,
+    ExternalLeading,
+    TopOffset,
+    LeftBearing,
+    AdvanceWidth,
+    KerningAmount
+};
 struct HeaderFieldRange {
     const char* Name;
     int64_t Lowest, Highest;
@@ -81,12 +90,12 @@ constexpr int LineHeight = 4;
 constexpr int Ascent = 5;
 constexpr int ExternalLeading = 6;
 constexpr int CharsetCode = 7;
-constexpr int TopOffsets = 8;            // signed
-constexpr int LeftBearings = 232;        // signed
-constexpr int AdvanceWidths = 456;       // unsigned
-constexpr int KerningIndex = 680;        // unsigned 16-bit, slot number of the first pair
-constexpr int KerningCounts = 1128;      // unsigned, consecutive slots of the character
-constexpr int KerningTable = 1352;       // slot i at KerningTable + 2 * i: second char, amount
+constexpr int TopOffsets = 8;        // signed
+constexpr int LeftBearings = 232;    // signed
+constexpr int AdvanceWidths = 456;   // unsigned
+constexpr int KerningIndex = 680;    // unsigned 16-bit, slot number of the first pair
+constexpr int KerningCounts = 1128;  // unsigned, consecutive slots of the character
+constexpr int KerningTable = 1352;   // slot i at KerningTable + 2 * i: second char, amount
 }  // namespace FontHeaderOffsets
 
 // Size of the header record without kerning slots (slot 0 included).
@@ -135,7 +144,7 @@ int GlyphRowBytes(int blackBoxWidth);
 // The 16-byte Palm bitmap header (version 2) that opens each glyph record.
 constexpr int GlyphHeaderSize = 16;
 struct TGlyphBitmapHeader {
-    uint16_t width = 0;  // B
+    uint16_t width = 0;   // B
     uint16_t height = 0;  // rows from the first inked row to the last
     uint16_t rowBytes = 0;
     uint16_t flags = 0;

@@ -9,7 +9,10 @@
 
 namespace fontconv {
 
-FontNameDelegate::FontNameDelegate(TFormKWOX& form, QObject* parent) : QStyledItemDelegate(parent), form_(&form) {}
+FontNameDelegate::FontNameDelegate(TFormKWOX& form, QObject* parent)
+    : QStyledItemDelegate(parent),
+      form_(&form)
+{}
 
 QSize FontNameDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

@@ -9,10 +9,7 @@
 
 namespace fontconv {
 
-std::int64_t PointsToPixels(std::int64_t points)
-{
-    return platform::MulDiv64(points, platform::ScreenLogPixelsY, 72);
-}
+std::int64_t PointsToPixels(std::int64_t points) { return platform::MulDiv64(points, platform::ScreenLogPixelsY, 72); }
 
 void CheckFontPixels(std::int64_t height, std::int64_t width)
 {

@@ -9,9 +9,14 @@ namespace {
 constexpr int CodeBufferSize = 4;
 }  // namespace
 
-TLanguagesEx::TLanguagesEx(const std::string& displayLocale) : platform::TLanguages(displayLocale) { Refresh(); }
+TLanguagesEx::TLanguagesEx(const std::string& displayLocale)
+    : platform::TLanguages(displayLocale)
+{
+    Refresh();
+}
 
-void TLanguagesEx::Refresh() {
+void TLanguagesEx::Refresh()
+{
     LanguageCodes.Clear();
     CountryCodes.Clear();
     Lookup.Clear();
@@ -29,23 +34,28 @@ void TLanguagesEx::Refresh() {
             LanguageCodes.Add(language, object);
         }
         // A failed query adds nothing: no "_CC" alone and no "ll_" without a country.
-        if (language.empty()) continue;
+        if (language.empty())
+            continue;
         Lookup.Add(language, object);
-        if (!country.empty()) Lookup.Add(language + "_" + country, object);
+        if (!country.empty())
+            Lookup.Add(language + "_" + country, object);
     }
 }
 
-uint32_t TLanguagesEx::LocaleFromCode(const std::string& code) const {
+uint32_t TLanguagesEx::LocaleFromCode(const std::string& code) const
+{
     const int index = Lookup.IndexOf(code);
     return index < 0 ? 0 : static_cast<uint32_t>(Lookup.Object(index));
 }
 
-void InitLanguagesEx() {
+void InitLanguagesEx()
+{
     delete LanguagesEx;
     LanguagesEx = new TLanguagesEx();
 }
 
-void DoneLanguagesEx() {
+void DoneLanguagesEx()
+{
     delete LanguagesEx;
     LanguagesEx = nullptr;
 }

@@ -104,8 +104,8 @@ QLabel* AddLabel(QToolBar* toolbar, const QString& name, const QString& caption)
 
 void AddSeparator(QToolBar* toolbar, const QString& name) { toolbar->addSeparator()->setObjectName(name); }
 
-QAction* AddButton(QToolBar* toolbar, const QString& name, const QString& caption, const QString& hint,
-                   int picture, bool toggling)
+QAction* AddButton(QToolBar* toolbar, const QString& name, const QString& caption, const QString& hint, int picture,
+                   bool toggling)
 {
     auto* action = toolbar->addAction(ToolbarIcon(picture), caption);
     action->setObjectName(name);
@@ -155,7 +155,8 @@ std::string SettingsFileName()
 }
 
 TFormKWOX::TFormKWOX(const std::string& firstArgument, QWidget* parent)
-    : QMainWindow(parent), FirstArgument(firstArgument)
+    : QMainWindow(parent),
+      FirstArgument(firstArgument)
 {
     CreateControls();
     ConnectEvents();
@@ -211,8 +212,8 @@ void TFormKWOX::CreateMainToolbar()
     SetWidths(iUser, 227, 227, 10);
     TBXToolbar->addWidget(iUser);
     AddSeparator(TBXToolbar, "TBXSeparatorItem2");
-    TBXItemAbout = AddButton(TBXToolbar, "TBXItemAbout", "About", "Displays information about the program",
-                             PictureAbout, false);
+    TBXItemAbout =
+        AddButton(TBXToolbar, "TBXItemAbout", "About", "Displays information about the program", PictureAbout, false);
 }
 
 void TFormKWOX::CreateFontToolbar()
@@ -248,8 +249,8 @@ void TFormKWOX::CreateParameterToolbar()
     iFontSize->setToolTip("The size of the font");
     iFontSize->setCompleter(nullptr);
     SetWidths(iFontSize, 50, 46, 17);
-    for (const char* size : {"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36",
-                             "48", "72"})
+    for (const char* size :
+         {"6", "8", "9", "10", "11", "12", "14", "16", "18", "20", "22", "24", "26", "28", "36", "48", "72"})
         iFontSize->addItem(size);
     TBXToolbarParam->addWidget(iFontSize);
     AddSeparator(TBXToolbarParam, "TBXSeparatorItem5");
@@ -267,8 +268,8 @@ void TFormKWOX::CreateParameterToolbar()
     AddSeparator(TBXToolbarParam, "TBXSeparatorItem3");
     iFontBold = AddButton(TBXToolbarParam, "iFontBold", "FontBold", "Bold", PictureBold, true);
     iFontItalic = AddButton(TBXToolbarParam, "iFontItalic", "FontItalic", "Italic", PictureItalic, true);
-    iFontSmooth = AddButton(TBXToolbarParam, "iFontSmooth", "Smooth", "Anti aliasing (smooth font)",
-                            PictureSmooth, true);
+    iFontSmooth =
+        AddButton(TBXToolbarParam, "iFontSmooth", "Smooth", "Anti aliasing (smooth font)", PictureSmooth, true);
     iFontSmooth->setChecked(true);
 }
 
@@ -386,8 +387,8 @@ void TFormKWOX::FitToolbars()
         const QString entry = iCharset->itemText(i);
         longest = std::max({longest, metrics.horizontalAdvance(entry), metrics.boundingRect(entry).width()});
     }
-    const QSize needed = iCharset->style()->sizeFromContents(
-        QStyle::CT_ComboBox, &option, QSize(longest, metrics.height()), iCharset);
+    const QSize needed =
+        iCharset->style()->sizeFromContents(QStyle::CT_ComboBox, &option, QSize(longest, metrics.height()), iCharset);
     iCharset->setFixedWidth(std::max(CharsetBoxWidth, needed.width()));
 
     // A toolbar wider than the window would hide its last items behind the overflow arrow: its labels

@@ -101,12 +101,24 @@ QImage ToolbarPicture(int index)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     switch (index) {
-    case PictureSave: DrawSave(p); break;
-    case PictureInstall: DrawInstall(p); break;
-    case PictureBold: DrawLetter(p, "B", true, false); break;
-    case PictureItalic: DrawLetter(p, "I", false, true); break;
-    case PictureAbout: DrawAbout(p, ToolbarPictureSize); break;
-    case PictureSmooth: DrawSmooth(p); break;
+    case PictureSave:
+        DrawSave(p);
+        break;
+    case PictureInstall:
+        DrawInstall(p);
+        break;
+    case PictureBold:
+        DrawLetter(p, "B", true, false);
+        break;
+    case PictureItalic:
+        DrawLetter(p, "I", false, true);
+        break;
+    case PictureAbout:
+        DrawAbout(p, ToolbarPictureSize);
+        break;
+    case PictureSmooth:
+        DrawSmooth(p);
+        break;
     }
     return image;
 }

@@ -6,8 +6,15 @@
 
 namespace fontconv {
 
-enum ToolbarPictureIndex { PictureSave = 0, PictureInstall = 1, PictureBold = 2, PictureItalic = 3,
-                           PictureAbout = 4, PictureSmooth = 5, ToolbarPictureCount = 6 };
+enum ToolbarPictureIndex {
+    PictureSave = 0,
+    PictureInstall = 1,
+    PictureBold = 2,
+    PictureItalic = 3,
+    PictureAbout = 4,
+    PictureSmooth = 5,
+    ToolbarPictureCount = 6
+};
 
 constexpr int ToolbarPictureSize = 16;
 constexpr int AboutPictureSize = 32;

@@ -1,6 +1,5 @@
 #include "fontconv/PreviewImage.h"
 
-
 #include "platform/CodePage.h"
 #include "platform/FontEngine.h"
 

@@ -16,7 +16,8 @@ class EditEndWatcher : public QObject {
 public:
     // Watches the box and its editor: which of the two receives keys and focus depends on the widget.
     EditEndWatcher(QWidget* box, QLineEdit* edit, std::function<void(bool)> done)
-        : QObject(box), done_(std::move(done))
+        : QObject(box),
+          done_(std::move(done))
     {
         box->installEventFilter(this);
         edit->installEventFilter(this);
@@ -64,7 +65,8 @@ void OfferTypedText(Item& item, QLineEdit* edit, const QString& acceptedText, bo
 
 }  // namespace
 
-TComboBoxItem::TComboBoxItem(const QString& name, bool editable, QWidget* parent) : QComboBox(parent)
+TComboBoxItem::TComboBoxItem(const QString& name, bool editable, QWidget* parent)
+    : QComboBox(parent)
 {
     setObjectName(name);
     setEditable(editable);
@@ -80,10 +82,7 @@ TComboBoxItem::TComboBoxItem(const QString& name, bool editable, QWidget* parent
     connect(this, &QComboBox::activated, this, [this](int index) { Chosen(index); });
 }
 
-std::string TComboBoxItem::Text() const
-{
-    return (isEditable() ? acceptedText_ : currentText()).toStdString();
-}
+std::string TComboBoxItem::Text() const { return (isEditable() ? acceptedText_ : currentText()).toStdString(); }
 
 void TComboBoxItem::SetText(const std::string& text)
 {
@@ -130,7 +129,8 @@ void TComboBoxItem::Chosen(int index)
     });
 }
 
-TSpinEditItem::TSpinEditItem(const QString& name, QWidget* parent) : QAbstractSpinBox(parent)
+TSpinEditItem::TSpinEditItem(const QString& name, QWidget* parent)
+    : QAbstractSpinBox(parent)
 {
     setObjectName(name);
     setKeyboardTracking(false);
@@ -196,7 +196,11 @@ void TComboBoxStrings::EndUpdate()
         box_.setUpdatesEnabled(true);
 }
 
-TImageItem::TImageItem(const QString& name, QWidget* parent) : QLabel(parent) { setObjectName(name); }
+TImageItem::TImageItem(const QString& name, QWidget* parent)
+    : QLabel(parent)
+{
+    setObjectName(name);
+}
 
 void TImageItem::mouseReleaseEvent(QMouseEvent* event)
 {

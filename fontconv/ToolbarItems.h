@@ -74,7 +74,9 @@ private:
 // The entries of a box as the class library's string list, for the components that fill one.
 class TComboBoxStrings : public platform::TStrings {
 public:
-    explicit TComboBoxStrings(QComboBox& box) : box_(box) {}
+    explicit TComboBoxStrings(QComboBox& box)
+        : box_(box)
+    {}
     void BeginUpdate() override;
     void EndUpdate() override;
     void Clear() override { box_.clear(); }

@@ -14,7 +14,10 @@ namespace {
 
 class WindowHost : public FontConversionHost {
 public:
-    WindowHost(TFormKWOX& form, std::string& previewText) : form_(form), previewText_(previewText) {}
+    WindowHost(TFormKWOX& form, std::string& previewText)
+        : form_(form),
+          previewText_(previewText)
+    {}
     void SetFontSmoothing(bool enable) override { form_.SetFontSmoothing(enable); }
     void ShowStatus(const std::string& translatedText) override
     {

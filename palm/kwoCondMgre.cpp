@@ -13,8 +13,10 @@ bool ConduitManagerLoaded = false;
 
 }  // namespace
 
-void LoadConduitManagerLibrary() {
-    if (ConduitManagerLoaded) return;
+void LoadConduitManagerLibrary()
+{
+    if (ConduitManagerLoaded)
+        return;
     // An empty folder leaves the bare name, which the library search path resolves.
     ConduitManagerHandle = platform::LoadLibrary(GetPalmDesktopDir() + "CONDMGR.DLL");
     ConduitManagerLoaded = ConduitManagerHandle != nullptr;
@@ -24,14 +26,17 @@ void LoadConduitManagerLibrary() {
     }
 }
 
-void InitConduitManagerLibrary() {
+void InitConduitManagerLibrary()
+{
     ConduitManagerLoaded = false;
     LoadConduitManagerLibrary();
     PalmDesktopPresent = ConduitManagerLoaded;
 }
 
-void DoneConduitManagerLibrary() {
-    if (ConduitManagerLoaded) platform::FreeLibrary(ConduitManagerHandle);
+void DoneConduitManagerLibrary()
+{
+    if (ConduitManagerLoaded)
+        platform::FreeLibrary(ConduitManagerHandle);
     ConduitManagerHandle = nullptr;
     ConduitManagerLoaded = false;
     PALMDESKTOP_CONDMGR_ENTRY_POINTS(KWO_CLEAR, KWO_CLEAR)
@@ -39,7 +44,8 @@ void DoneConduitManagerLibrary() {
 
 bool ConduitManagerLibraryLoaded() { return ConduitManagerLoaded; }
 
-std::vector<TEntryPoint> ConduitManagerEntryPoints() {
+std::vector<TEntryPoint> ConduitManagerEntryPoints()
+{
     std::vector<TEntryPoint> entries;
     PALMDESKTOP_CONDMGR_ENTRY_POINTS(KWO_LIST, KWO_LIST)
     return entries;

@@ -13,8 +13,10 @@ bool HotSyncLogLoaded = false;
 
 }  // namespace
 
-void LoadHotSyncLogLibrary() {
-    if (HotSyncLogLoaded) return;
+void LoadHotSyncLogLibrary()
+{
+    if (HotSyncLogLoaded)
+        return;
     // An empty folder leaves the bare name, which the library search path resolves.
     HotSyncLogHandle = platform::LoadLibrary(GetPalmDesktopDir() + "hslog20.dll");
     HotSyncLogLoaded = HotSyncLogHandle != nullptr;
@@ -24,14 +26,17 @@ void LoadHotSyncLogLibrary() {
     }
 }
 
-void InitHotSyncLogLibrary() {
+void InitHotSyncLogLibrary()
+{
     HotSyncLogLoaded = false;
     LoadHotSyncLogLibrary();
     PalmDesktopPresent = HotSyncLogLoaded;
 }
 
-void DoneHotSyncLogLibrary() {
-    if (HotSyncLogLoaded) platform::FreeLibrary(HotSyncLogHandle);
+void DoneHotSyncLogLibrary()
+{
+    if (HotSyncLogLoaded)
+        platform::FreeLibrary(HotSyncLogHandle);
     HotSyncLogHandle = nullptr;
     HotSyncLogLoaded = false;
     PALMDESKTOP_HSLOG20_ENTRY_POINTS(KWO_CLEAR, KWO_CLEAR)
@@ -39,7 +44,8 @@ void DoneHotSyncLogLibrary() {
 
 bool HotSyncLogLibraryLoaded() { return HotSyncLogLoaded; }
 
-std::vector<TEntryPoint> HotSyncLogEntryPoints() {
+std::vector<TEntryPoint> HotSyncLogEntryPoints()
+{
     std::vector<TEntryPoint> entries;
     PALMDESKTOP_HSLOG20_ENTRY_POINTS(KWO_LIST, KWO_LIST)
     return entries;

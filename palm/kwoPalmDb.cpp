@@ -37,7 +37,8 @@ std::uint16_t GetWord(const std::uint8_t* at) { return platform::GetBe16(at); }
 std::uint32_t GetLong(const std::uint8_t* at) { return platform::GetBe32(at); }
 
 // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day) {
+void CivilFromDays(std::int64_t z, std::int64_t& year, int& month, int& day)
+{
     z += 719468;
     const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const std::int64_t doe = z - era * 146097;
@@ -56,25 +57,31 @@ struct DecodedDateTime {
     std::int64_t msOfDay;
 };
 
-DecodedDateTime Decode(TDateTime x) {
+DecodedDateTime Decode(TDateTime x)
+{
     const std::int64_t ms = std::llround(std::fabs(x) * static_cast<double>(kMsecsPerDay));
     const std::int64_t days = ms / kMsecsPerDay;
     return {x < 0 ? -days : days, ms % kMsecsPerDay};
 }
 
-[[noreturn]] void RaiseDateOutOfRange(TDateTime x) {
-    throw EPDBError(platform::TranslateFilled("The specified date \"%s\" is outside the valid date range", {DateTimeToText(x)}));
+[[noreturn]] void RaiseDateOutOfRange(TDateTime x)
+{
+    throw EPDBError(
+        platform::TranslateFilled("The specified date \"%s\" is outside the valid date range", {DateTimeToText(x)}));
 }
 
-[[noreturn]] void RaiseUnreadable(const std::string& path, const char* reason) {
+[[noreturn]] void RaiseUnreadable(const std::string& path, const char* reason)
+{
     throw EPDBError(platform::TranslateFilled("Cannot read the PDB file \"%s\": %s", {path, Resource(reason)}));
 }
 
 // Closes the file on every way out.
 struct FileCloser {
     std::FILE* file;
-    ~FileCloser() {
-        if (file != nullptr) std::fclose(file);
+    ~FileCloser()
+    {
+        if (file != nullptr)
+            std::fclose(file);
     }
 };
 
@@ -83,7 +90,8 @@ struct FileCloser {
 std::uint16_t SwapWord(std::uint16_t x) { return static_cast<std::uint16_t>(SwapBytes(2, x)); }
 std::uint32_t SwapLong(std::uint32_t x) { return static_cast<std::uint32_t>(SwapBytes(4, x)); }
 
-std::string DateTimeToText(TDateTime x) {
+std::string DateTimeToText(TDateTime x)
+{
     if (!std::isfinite(x) || std::fabs(x) >= 1e9) {
         char number[64];
         std::snprintf(number, sizeof number, "%g", x);
@@ -105,26 +113,35 @@ std::string DateTimeToText(TDateTime x) {
     return result;
 }
 
-std::uint32_t DateTimeToPdbTime(TDateTime x) {
-    if (x == 0) return 0;
-    if (!std::isfinite(x) || x < 0 || x >= kMaxDateTime) RaiseDateOutOfRange(x);
+std::uint32_t DateTimeToPdbTime(TDateTime x)
+{
+    if (x == 0)
+        return 0;
+    if (!std::isfinite(x) || x < 0 || x >= kMaxDateTime)
+        RaiseDateOutOfRange(x);
     const DecodedDateTime parts = Decode(x);
-    if (parts.days < static_cast<std::int64_t>(kUnixDateDelta)) RaiseDateOutOfRange(x);
-    const std::uint64_t seconds = static_cast<std::uint64_t>(parts.days - static_cast<std::int64_t>(kUnixDateDelta)) * 86400 +
-                                  static_cast<std::uint64_t>(parts.msOfDay / 1000);
+    if (parts.days < static_cast<std::int64_t>(kUnixDateDelta))
+        RaiseDateOutOfRange(x);
+    const std::uint64_t seconds =
+        static_cast<std::uint64_t>(parts.days - static_cast<std::int64_t>(kUnixDateDelta)) * 86400 +
+        static_cast<std::uint64_t>(parts.msOfDay / 1000);
     return static_cast<std::uint32_t>(seconds);  // wraps from 2106-02-07 06:28:16 on
 }
 
-TDateTime PdbTimeToDateTime(std::uint32_t s) {
-    if (s == 0) return 0;
+TDateTime PdbTimeToDateTime(std::uint32_t s)
+{
+    if (s == 0)
+        return 0;
     const std::uint32_t days = s / 86400;
     const std::uint32_t rest = s % 86400;
     return kUnixDateDelta + days + rest / 86400.0;
 }
 
-void TPdbHeader::WriteTo(std::uint8_t* bytes) const {
+void TPdbHeader::WriteTo(std::uint8_t* bytes) const
+{
     std::memset(bytes, 0, PdbHeaderSize);
-    std::memcpy(bytes + PdbHeaderOffsets::Name, Name.data(), std::min<size_t>(Name.size(), PdbHeaderOffsets::NameSize - 1));
+    std::memcpy(bytes + PdbHeaderOffsets::Name, Name.data(),
+                std::min<size_t>(Name.size(), PdbHeaderOffsets::NameSize - 1));
     PutWord(bytes + PdbHeaderOffsets::Attributes, Attributes);
     PutWord(bytes + PdbHeaderOffsets::Version, Version);
     PutLong(bytes + PdbHeaderOffsets::CreationDate, CreationDate);
@@ -140,7 +157,8 @@ void TPdbHeader::WriteTo(std::uint8_t* bytes) const {
     PutWord(bytes + PdbHeaderOffsets::NumRecords, NumRecords);
 }
 
-TPdbHeader TPdbHeader::ReadFrom(const std::uint8_t* bytes) {
+TPdbHeader TPdbHeader::ReadFrom(const std::uint8_t* bytes)
+{
     TPdbHeader header;
     const auto* name = reinterpret_cast<const char*>(bytes + PdbHeaderOffsets::Name);
     header.Name.assign(name, strnlen(name, PdbHeaderOffsets::NameSize));
@@ -160,7 +178,8 @@ TPdbHeader TPdbHeader::ReadFrom(const std::uint8_t* bytes) {
     return header;
 }
 
-void TPdbRecordListEntry::WriteTo(std::uint8_t* bytes) const {
+void TPdbRecordListEntry::WriteTo(std::uint8_t* bytes) const
+{
     PutLong(bytes + PdbRecordEntryOffsets::DataOffset, DataOffset);
     bytes[PdbRecordEntryOffsets::Attributes] = Attributes;
     bytes[PdbRecordEntryOffsets::UniqueID] = static_cast<std::uint8_t>(UniqueID >> 16);
@@ -168,7 +187,8 @@ void TPdbRecordListEntry::WriteTo(std::uint8_t* bytes) const {
     bytes[PdbRecordEntryOffsets::UniqueID + 2] = static_cast<std::uint8_t>(UniqueID);
 }
 
-TPdbRecordListEntry TPdbRecordListEntry::ReadFrom(const std::uint8_t* bytes) {
+TPdbRecordListEntry TPdbRecordListEntry::ReadFrom(const std::uint8_t* bytes)
+{
     TPdbRecordListEntry entry;
     entry.DataOffset = GetLong(bytes + PdbRecordEntryOffsets::DataOffset);
     entry.Attributes = bytes[PdbRecordEntryOffsets::Attributes];
@@ -179,26 +199,34 @@ TPdbRecordListEntry TPdbRecordListEntry::ReadFrom(const std::uint8_t* bytes) {
 }
 
 TkwoPalmDbFile::TkwoPalmDbFile(std::string fileName, std::uint8_t openMode)
-    : FileName(std::move(fileName)), OpenMode(openMode) {
-    if (OpenMode == 0) ReadFromFile();
+    : FileName(std::move(fileName)),
+      OpenMode(openMode)
+{
+    if (OpenMode == 0)
+        ReadFromFile();
 }
 
-TkwoPalmDbFile::~TkwoPalmDbFile() {
+TkwoPalmDbFile::~TkwoPalmDbFile()
+{
     try {
         // Writing an unchanged database again could only lose the file that was just saved.
-        if (OpenMode != 0 && !(written_ && Digest(Head()) == writtenDigest_)) WriteToFile();
+        if (OpenMode != 0 && !(written_ && Digest(Head()) == writtenDigest_))
+            WriteToFile();
     } catch (...) {
         // Destructors never throw; an explicit Commit reports the same failure.
     }
 }
 
-void TkwoPalmDbFile::SetRecordCount(std::int32_t count) {
-    if (count < 0) throw platform::Exception(platform::TranslateFilled("List count out of bounds (%s)", {std::to_string(count)}));
+void TkwoPalmDbFile::SetRecordCount(std::int32_t count)
+{
+    if (count < 0)
+        throw platform::Exception(platform::TranslateFilled("List count out of bounds (%s)", {std::to_string(count)}));
     Records.resize(static_cast<size_t>(count));  // new entries: no data, attributes 0, id 0
 }
 
 void TkwoPalmDbFile::SetRecord(std::int32_t index, std::uint8_t attributes, std::uint32_t uniqueID,
-                               std::int8_t category, const void* data, std::int32_t size) {
+                               std::int8_t category, const void* data, std::int32_t size)
+{
     if (index < 0 || index >= RecordCount())
         throw platform::Exception(platform::TranslateFilled("List index out of bounds (%s)", {std::to_string(index)}));
     if (size < 0 || (size > 0 && data == nullptr))
@@ -214,18 +242,23 @@ void TkwoPalmDbFile::SetRecord(std::int32_t index, std::uint8_t attributes, std:
     record.UniqueID = uniqueID;
     // The category's remainder keeps its sign, so a negative category subtracts, in 8-bit arithmetic.
     std::uint8_t attributeByte = static_cast<std::uint8_t>((attributes & 0xF0) + category % 16);
-    if (attributes & 0x08) attributeByte |= 0x80;
+    if (attributes & 0x08)
+        attributeByte |= 0x80;
     record.Attributes = attributeByte;
 }
 
-void TkwoPalmDbFile::Commit() {
-    if (OpenMode != 0) WriteToFile();
+void TkwoPalmDbFile::Commit()
+{
+    if (OpenMode != 0)
+        WriteToFile();
 }
 
-std::vector<std::uint8_t> TkwoPalmDbFile::Head() const {
+std::vector<std::uint8_t> TkwoPalmDbFile::Head() const
+{
     const std::int32_t n = RecordCount();
     if (n > PdbMaxRecords)
-        throw EPDBError(platform::TranslateFilled("A PDB file holds at most 65535 records, not %s", {std::to_string(n)}));
+        throw EPDBError(
+            platform::TranslateFilled("A PDB file holds at most 65535 records, not %s", {std::to_string(n)}));
 
     TPdbHeader header;
     header.Name = Name;
@@ -258,20 +291,24 @@ std::vector<std::uint8_t> TkwoPalmDbFile::Head() const {
         entry.Attributes = record.Attributes;
         entry.UniqueID = record.UniqueID & 0xFFFFFF;
         if (record.Data != nullptr && record.Size > 0) {
-            if (offset > kMaxFileSize) break;  // reported below
+            if (offset > kMaxFileSize)
+                break;  // reported below
             entry.DataOffset = static_cast<std::uint32_t>(offset);
             offset += static_cast<std::uint64_t>(record.Size);
         }
         entry.WriteTo(head.data() + PdbHeaderSize + static_cast<size_t>(i) * PdbRecordEntrySize);
     }
-    if (offset > kMaxFileSize) throw EPDBError(Resource("A PDB file must stay below 4 GiB"));
+    if (offset > kMaxFileSize)
+        throw EPDBError(Resource("A PDB file must stay below 4 GiB"));
     return head;
 }
 
-std::uint64_t TkwoPalmDbFile::Digest(const std::vector<std::uint8_t>& head) const {
+std::uint64_t TkwoPalmDbFile::Digest(const std::vector<std::uint8_t>& head) const
+{
     std::uint64_t digest = 0xcbf29ce484222325u;
     auto mix = [&](const void* bytes, size_t size) {
-        const std::uint64_t part = std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
+        const std::uint64_t part =
+            std::hash<std::string_view>{}(std::string_view(static_cast<const char*>(bytes), size));
         digest ^= part + 0x9e3779b97f4a7c15u + (digest << 6) + (digest >> 2);
         digest ^= size * 0xff51afd7ed558ccdu;
     };
@@ -280,31 +317,35 @@ std::uint64_t TkwoPalmDbFile::Digest(const std::vector<std::uint8_t>& head) cons
     mix(AppInfo.Memory(), static_cast<size_t>(AppInfo.Size()));
     mix(SortInfo.Memory(), static_cast<size_t>(SortInfo.Size()));
     for (const TkwoPdbRecord& record : Records)
-        if (record.Data != nullptr && record.Size > 0) mix(record.Data.get(), static_cast<size_t>(record.Size));
+        if (record.Data != nullptr && record.Size > 0)
+            mix(record.Data.get(), static_cast<size_t>(record.Size));
     return digest;
 }
 
-void TkwoPalmDbFile::WriteToFile() {
+void TkwoPalmDbFile::WriteToFile()
+{
     written_ = false;
     // Everything that can fail on the content is settled before the file is touched.
     const std::vector<std::uint8_t> head = Head();
 
     platform::FileReplacement file(FileName);
     if (const int error = file.Open(); error != 0)
-        throw platform::EFileError(
-            platform::TranslateFilled("Cannot create file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
+        throw platform::EFileError(platform::TranslateFilled(
+            "Cannot create file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
     file.Write(head.data(), head.size());
     auto put = [&](const std::uint8_t* bytes, std::int32_t size) {
-        if (size > 0) file.Write(bytes, static_cast<size_t>(size));
+        if (size > 0)
+            file.Write(bytes, static_cast<size_t>(size));
     };
     put(AppInfo.Memory(), AppInfo.Size());
     put(SortInfo.Memory(), SortInfo.Size());
     for (const TkwoPdbRecord& record : Records)
-        if (record.Data != nullptr) put(record.Data.get(), record.Size);
+        if (record.Data != nullptr)
+            put(record.Data.get(), record.Size);
     // A write that fails leaves the file that was there before, whole.
     if (const int error = file.Commit(); error != 0)
-        throw platform::EFileError(
-            platform::TranslateFilled("Cannot write file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
+        throw platform::EFileError(platform::TranslateFilled(
+            "Cannot write file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
     writtenDigest_ = Digest(head);
     written_ = true;
 }
@@ -314,26 +355,32 @@ namespace {
 // A database file opened for reading: its size when it was opened, and reads that land whole.
 class PdbFileReader {
 public:
-    explicit PdbFileReader(const std::string& fileName) : fileName_(fileName) {
+    explicit PdbFileReader(const std::string& fileName)
+        : fileName_(fileName)
+    {
         // The type is checked before anything waits on the file: a FIFO would block the reader.
         int openError = 0;
         const int fd = platform::OpenRegularFile(fileName, openError);
-        if (fd < 0) Fail(platform::FileErrorText(openError).c_str());
+        if (fd < 0)
+            Fail(platform::FileErrorText(openError).c_str());
         closer_.file = fdopen(fd, "rb");
         if (closer_.file == nullptr) {
             close(fd);
             Fail(std::strerror(errno));
         }
         struct stat info {};
-        if (fstat(fileno(closer_.file), &info) != 0) Fail(std::strerror(errno));
+        if (fstat(fileno(closer_.file), &info) != 0)
+            Fail(std::strerror(errno));
         size_ = static_cast<std::uint64_t>(info.st_size);
     }
 
     std::uint64_t Size() const { return size_; }
 
     // Reads exactly size bytes at offset; a file that changed under the reader counts as truncated.
-    void ReadAt(std::uint64_t offset, std::uint8_t* into, std::uint64_t size) const {
-        if (size == 0) return;
+    void ReadAt(std::uint64_t offset, std::uint8_t* into, std::uint64_t size) const
+    {
+        if (size == 0)
+            return;
         if (offset + size > size_ || fseeko(closer_.file, static_cast<off_t>(offset), SEEK_SET) != 0 ||
             std::fread(into, 1, static_cast<size_t>(size), closer_.file) != size)
             Fail("the file ends early");
@@ -347,20 +394,25 @@ private:
     std::uint64_t size_ = 0;
 };
 
-TPdbHeader ReadHeader(const PdbFileReader& file) {
-    if (file.Size() < PdbHeaderSize) file.Fail("the file is shorter than the PDB header");
+TPdbHeader ReadHeader(const PdbFileReader& file)
+{
+    if (file.Size() < PdbHeaderSize)
+        file.Fail("the file is shorter than the PDB header");
     std::uint8_t headBytes[PdbHeaderSize];
     file.ReadAt(0, headBytes, PdbHeaderSize);
     return TPdbHeader::ReadFrom(headBytes);
 }
 
-std::uint64_t RecordListEnd(std::int32_t count) {
+std::uint64_t RecordListEnd(std::int32_t count)
+{
     return PdbHeaderSize + static_cast<std::uint64_t>(count) * PdbRecordEntrySize;
 }
 
-std::vector<TPdbRecordListEntry> ReadRecordList(const PdbFileReader& file, std::int32_t n) {
+std::vector<TPdbRecordListEntry> ReadRecordList(const PdbFileReader& file, std::int32_t n)
+{
     // The two bytes behind the list are not used, so a file that lacks them is still taken.
-    if (RecordListEnd(n) > file.Size()) file.Fail("the record list runs past the end of the file");
+    if (RecordListEnd(n) > file.Size())
+        file.Fail("the record list runs past the end of the file");
     std::vector<std::uint8_t> list(static_cast<size_t>(n) * PdbRecordEntrySize);
     file.ReadAt(PdbHeaderSize, list.data(), list.size());
     std::vector<TPdbRecordListEntry> entries;
@@ -377,19 +429,22 @@ struct PdbBlocks {
 };
 
 PdbBlocks LocateBlocks(const PdbFileReader& file, const TPdbHeader& header,
-                       const std::vector<TPdbRecordListEntry>& entries) {
+                       const std::vector<TPdbRecordListEntry>& entries)
+{
     const std::uint64_t fileSize = file.Size();
     const std::uint64_t listEnd = RecordListEnd(static_cast<std::int32_t>(entries.size()));
     // Every offset must point behind the record list and into the file, and they must not run back.
     auto checkOffset = [&](std::uint64_t offset, const char* what) {
-        if (offset != 0 && (offset < listEnd || offset > fileSize)) file.Fail(what);
+        if (offset != 0 && (offset < listEnd || offset > fileSize))
+            file.Fail(what);
     };
     const std::uint64_t a = header.AppInfoOffset;
     const std::uint64_t s = header.SortInfoOffset;
     const std::uint64_t first = !entries.empty() ? entries[0].DataOffset : 0;
     checkOffset(a, "the app info offset lies outside the file's data");
     checkOffset(s, "the sort info offset lies outside the file's data");
-    for (const auto& entry : entries) checkOffset(entry.DataOffset, "a record's data offset lies outside the file's data");
+    for (const auto& entry : entries)
+        checkOffset(entry.DataOffset, "a record's data offset lies outside the file's data");
 
     // Only the first record's offset bounds the blocks, as the writer lays them out.
     PdbBlocks blocks;
@@ -397,25 +452,31 @@ PdbBlocks LocateBlocks(const PdbFileReader& file, const TPdbHeader& header,
     blocks.SortInfoOffset = s;
     if (a != 0) {
         const std::uint64_t end = s != 0 ? s : first != 0 ? first : fileSize;
-        if (end < a) file.Fail("the app info block ends before it starts");
+        if (end < a)
+            file.Fail("the app info block ends before it starts");
         blocks.AppInfoSize = end - a;
     }
     if (s != 0) {
         const std::uint64_t end = first != 0 ? first : fileSize;
-        if (end < s) file.Fail("the sort info block ends before it starts");
+        if (end < s)
+            file.Fail("the sort info block ends before it starts");
         blocks.SortInfoSize = end - s;
     }
     std::uint64_t previous = 0;
     for (const auto& entry : entries) {
-        if (entry.DataOffset == 0) continue;
-        if (entry.DataOffset < previous) file.Fail("the records' data offsets run backwards");
+        if (entry.DataOffset == 0)
+            continue;
+        if (entry.DataOffset < previous)
+            file.Fail("the records' data offsets run backwards");
         previous = entry.DataOffset;
     }
-    if (blocks.AppInfoSize > 0x7FFFFFFF || blocks.SortInfoSize > 0x7FFFFFFF) file.Fail("a block is larger than 2 GiB");
+    if (blocks.AppInfoSize > 0x7FFFFFFF || blocks.SortInfoSize > 0x7FFFFFFF)
+        file.Fail("a block is larger than 2 GiB");
     return blocks;
 }
 
-void ReadBlock(const PdbFileReader& file, std::uint64_t offset, std::uint64_t size, TkwoModifiedMemoryStream& block) {
+void ReadBlock(const PdbFileReader& file, std::uint64_t offset, std::uint64_t size, TkwoModifiedMemoryStream& block)
+{
     block.SetSize(static_cast<std::int32_t>(size));
     file.ReadAt(offset, block.Memory(), size);
     block.SetPosition(0);
@@ -424,13 +485,16 @@ void ReadBlock(const PdbFileReader& file, std::uint64_t offset, std::uint64_t si
 // Gives each record its list entry's fields and its data, which runs from its offset to the next
 // record's offset, the last one's to the end of the file.
 void ReadRecords(const PdbFileReader& file, const std::vector<TPdbRecordListEntry>& entries,
-                 std::vector<TkwoPdbRecord>& records) {
+                 std::vector<TkwoPdbRecord>& records)
+{
     TkwoPdbRecord* pending = nullptr;
     std::uint64_t pendingOffset = 0;
     auto fill = [&](std::uint64_t end) {
-        if (pending == nullptr) return;
+        if (pending == nullptr)
+            return;
         const std::uint64_t size = end - pendingOffset;
-        if (size > 0x7FFFFFFF) file.Fail("a record is larger than 2 GiB");
+        if (size > 0x7FFFFFFF)
+            file.Fail("a record is larger than 2 GiB");
         if (size > 0) {
             pending->Data = std::make_unique<std::uint8_t[]>(static_cast<size_t>(size));
             file.ReadAt(pendingOffset, pending->Data.get(), size);
@@ -441,7 +505,8 @@ void ReadRecords(const PdbFileReader& file, const std::vector<TPdbRecordListEntr
         TkwoPdbRecord& record = records[i];
         record.Attributes = entries[i].Attributes;
         record.UniqueID = entries[i].UniqueID;
-        if (entries[i].DataOffset == 0) continue;
+        if (entries[i].DataOffset == 0)
+            continue;
         fill(entries[i].DataOffset);
         pending = &record;
         pendingOffset = entries[i].DataOffset;
@@ -451,7 +516,8 @@ void ReadRecords(const PdbFileReader& file, const std::vector<TPdbRecordListEntr
 
 }  // namespace
 
-void TkwoPalmDbFile::ReadFromFile() {
+void TkwoPalmDbFile::ReadFromFile()
+{
     const PdbFileReader file(FileName);
     const TPdbHeader header = ReadHeader(file);
     Name = header.Name;
@@ -465,7 +531,8 @@ void TkwoPalmDbFile::ReadFromFile() {
     Creator = header.Creator;
     UniqueIDSeed = header.UniqueIDSeed;
     if (header.NextRecordList != 0)
-        throw EPDBError(Resource("The PDB read system cannot support PDB files that contain multiple linked record lists"));
+        throw EPDBError(
+            Resource("The PDB read system cannot support PDB files that contain multiple linked record lists"));
 
     const std::vector<TPdbRecordListEntry> entries = ReadRecordList(file, header.NumRecords);
     const PdbBlocks blocks = LocateBlocks(file, header, entries);

@@ -39,7 +39,7 @@ constexpr int CreationDate = 36;
 constexpr int ModificationDate = 40;
 constexpr int BackupDate = 44;
 constexpr int ModificationNumber = 48;
-constexpr int AppInfoOffset = 52;  // 0: no app info block
+constexpr int AppInfoOffset = 52;   // 0: no app info block
 constexpr int SortInfoOffset = 56;  // 0: no sort info block
 constexpr int Type = 60;
 constexpr int Creator = 64;
@@ -56,7 +56,7 @@ constexpr int Attributes = 4;
 constexpr int UniqueID = 5;  // 3 bytes: bits 23..16, 15..8, 7..0
 }  // namespace PdbRecordEntryOffsets
 constexpr int PdbRecordEntrySize = 8;
-constexpr int PdbListGapSize = 2;  // the two zero bytes behind the record list
+constexpr int PdbListGapSize = 2;              // the two zero bytes behind the record list
 constexpr std::int32_t PdbMaxRecords = 65535;  // N is a 16-bit field
 
 struct TPdbHeader {
@@ -111,7 +111,7 @@ public:
 
     std::string FileName;
     std::uint8_t OpenMode;
-    TkwoModifiedMemoryStream AppInfo;  // empty: no app info block
+    TkwoModifiedMemoryStream AppInfo;   // empty: no app info block
     TkwoModifiedMemoryStream SortInfo;  // empty: no sort info block
     std::vector<TkwoPdbRecord> Records;
     std::string Name;  // 8-bit characters; the first 31 are written

@@ -8,7 +8,8 @@
 
 namespace palm {
 
-void InitPalmDesktopLibraries() {
+void InitPalmDesktopLibraries()
+{
     InitUserDataLibrary();
     InitSyncManagerLibrary();
     InitConduitManagerLibrary();
@@ -16,7 +17,8 @@ void InitPalmDesktopLibraries() {
     InitInstallAideLibrary();
 }
 
-void DonePalmDesktopLibraries() {
+void DonePalmDesktopLibraries()
+{
     DoneInstallAideLibrary();
     DoneHotSyncLogLibrary();
     DoneConduitManagerLibrary();

@@ -14,8 +14,10 @@ bool InstallAideLoaded = false;
 
 }  // namespace
 
-void LoadInstallAideLibrary() {
-    if (InstallAideLoaded) return;
+void LoadInstallAideLibrary()
+{
+    if (InstallAideLoaded)
+        return;
     // An empty folder leaves the bare name, which the library search path resolves.
     InstallAideHandle = platform::LoadLibrary(GetPalmDesktopDir() + "instaide.dll");
     InstallAideLoaded = InstallAideHandle != nullptr;
@@ -25,14 +27,17 @@ void LoadInstallAideLibrary() {
     }
 }
 
-void InitInstallAideLibrary() {
+void InitInstallAideLibrary()
+{
     InstallAideLoaded = false;
     LoadInstallAideLibrary();
     PalmDesktopPresent = InstallAideLoaded;
 }
 
-void DoneInstallAideLibrary() {
-    if (InstallAideLoaded) platform::FreeLibrary(InstallAideHandle);
+void DoneInstallAideLibrary()
+{
+    if (InstallAideLoaded)
+        platform::FreeLibrary(InstallAideHandle);
     InstallAideHandle = nullptr;
     InstallAideLoaded = false;
     PALMDESKTOP_INSTAIDE_ENTRY_POINTS(KWO_CLEAR, KWO_CLEAR)
@@ -40,14 +45,17 @@ void DoneInstallAideLibrary() {
 
 bool InstallAideLibraryLoaded() { return InstallAideLoaded; }
 
-std::vector<TEntryPoint> InstallAideEntryPoints() {
+std::vector<TEntryPoint> InstallAideEntryPoints()
+{
     std::vector<TEntryPoint> entries;
     PALMDESKTOP_INSTAIDE_ENTRY_POINTS(KWO_LIST, KWO_LIST)
     return entries;
 }
 
-std::int32_t TkwoPalmInstall::Install() {
-    if (PltInstallFile == nullptr) return InstallNotAvailable;
+std::int32_t TkwoPalmInstall::Install()
+{
+    if (PltInstallFile == nullptr)
+        return InstallNotAvailable;
     return PltInstallFile(UserName_.c_str(), FileName_.c_str());
 }
 

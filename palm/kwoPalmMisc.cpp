@@ -17,7 +17,8 @@ constexpr std::int32_t kMemoryDelta = 0x2000;
 
 }  // namespace
 
-std::int64_t SwapBytes(std::int32_t count, std::int64_t value) {
+std::int64_t SwapBytes(std::int32_t count, std::int64_t value)
+{
     std::uint64_t rest = static_cast<std::uint64_t>(value);
     std::uint64_t result = 0;
     // Past 8 steps only zero bytes come in and the result shifts on; after 16 it stays 0.
@@ -28,7 +29,8 @@ std::int64_t SwapBytes(std::int32_t count, std::int64_t value) {
     return static_cast<std::int64_t>(result);
 }
 
-std::int32_t TimeZoneBias() {
+std::int32_t TimeZoneBias()
+{
     tzset();
     // localtime_r fails when the zone rules cannot be applied; that is the query's failure here.
     const std::time_t now = std::time(nullptr);
@@ -39,28 +41,37 @@ std::int32_t TimeZoneBias() {
     return static_cast<std::int32_t>(timezone / 60);
 }
 
-TDateTime LocalToUTC(TDateTime value) {
+TDateTime LocalToUTC(TDateTime value)
+{
     const std::int32_t bias = TimeZoneBias();  // asked first, also for 0
-    if (value == 0) return 0;
+    if (value == 0)
+        return 0;
     return value + bias / 1440.0;
 }
 
-void TkwoModifiedMemoryStream::Reserve(std::int32_t capacity) {
-    if (capacity <= static_cast<std::int32_t>(bytes_.size())) return;
+void TkwoModifiedMemoryStream::Reserve(std::int32_t capacity)
+{
+    if (capacity <= static_cast<std::int32_t>(bytes_.size()))
+        return;
     const std::int64_t rounded = (static_cast<std::int64_t>(capacity) + kMemoryDelta - 1) / kMemoryDelta * kMemoryDelta;
     bytes_.resize(static_cast<size_t>(std::min<std::int64_t>(rounded, std::numeric_limits<std::int32_t>::max())));
 }
 
-void TkwoModifiedMemoryStream::SetSize(std::int32_t newSize) {
-    if (newSize < 0) throw platform::Exception("Stream size cannot be negative");
+void TkwoModifiedMemoryStream::SetSize(std::int32_t newSize)
+{
+    if (newSize < 0)
+        throw platform::Exception("Stream size cannot be negative");
     Reserve(newSize);
-    if (newSize > size_) std::memset(bytes_.data() + size_, 0, static_cast<size_t>(newSize - size_));
+    if (newSize > size_)
+        std::memset(bytes_.data() + size_, 0, static_cast<size_t>(newSize - size_));
     size_ = newSize;
-    if (position_ > size_) position_ = size_;
+    if (position_ > size_)
+        position_ = size_;
     Modified = true;
 }
 
-std::int32_t TkwoModifiedMemoryStream::Write(const void* buffer, std::int32_t count) {
+std::int32_t TkwoModifiedMemoryStream::Write(const void* buffer, std::int32_t count)
+{
     std::int32_t written = 0;
     if (buffer != nullptr && count > 0) {
         if (count > std::numeric_limits<std::int32_t>::max() - position_)
@@ -80,8 +91,10 @@ std::int32_t TkwoModifiedMemoryStream::Write(const void* buffer, std::int32_t co
     return written;
 }
 
-std::int32_t TkwoModifiedMemoryStream::Read(void* buffer, std::int32_t count) {
-    if (buffer == nullptr || count <= 0 || position_ >= size_) return 0;
+std::int32_t TkwoModifiedMemoryStream::Read(void* buffer, std::int32_t count)
+{
+    if (buffer == nullptr || count <= 0 || position_ >= size_)
+        return 0;
     const std::int32_t n = std::min(count, size_ - position_);
     std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
     position_ += n;
@@ -90,11 +103,14 @@ std::int32_t TkwoModifiedMemoryStream::Read(void* buffer, std::int32_t count) {
 
 std::int32_t TkwoModifiedMemoryStream::GetCapacity() const { return static_cast<std::int32_t>(bytes_.size()); }
 
-void TkwoModifiedMemoryStream::SetCapacity(std::int32_t newCapacity) {
-    if (newCapacity < 0) throw platform::Exception("Stream capacity cannot be negative");
+void TkwoModifiedMemoryStream::SetCapacity(std::int32_t newCapacity)
+{
+    if (newCapacity < 0)
+        throw platform::Exception("Stream capacity cannot be negative");
     bytes_.resize(static_cast<size_t>(newCapacity));
     bytes_.shrink_to_fit();
-    if (size_ > newCapacity) size_ = newCapacity;
+    if (size_ > newCapacity)
+        size_ = newCapacity;
     Modified = true;
 }
 

@@ -17,8 +17,10 @@ bool SyncManagerLoaded = false;
 
 }  // namespace
 
-void LoadSyncManagerLibrary() {
-    if (SyncManagerLoaded) return;
+void LoadSyncManagerLibrary()
+{
+    if (SyncManagerLoaded)
+        return;
     // The library is loaded by its bare name from inside the Palm Desktop folder, so that it is
     // found there; the current directory is put back whatever happened.
     const std::string remembered = platform::GetCurrentDir();
@@ -31,7 +33,8 @@ void LoadSyncManagerLibrary() {
     std::error_code error;
     const bool inFolder = entered && std::filesystem::is_regular_file("sync20.dll", error);
     SyncManagerHandle = platform::LoadLibrary(inFolder ? "./sync20.dll" : "sync20.dll");
-    if (entered) platform::SetCurrentDir(remembered);
+    if (entered)
+        platform::SetCurrentDir(remembered);
     SyncManagerLoaded = SyncManagerHandle != nullptr;
     if (SyncManagerLoaded) {
         platform::ModuleHandle handle = SyncManagerHandle;
@@ -39,14 +42,17 @@ void LoadSyncManagerLibrary() {
     }
 }
 
-void InitSyncManagerLibrary() {
+void InitSyncManagerLibrary()
+{
     SyncManagerLoaded = false;
     LoadSyncManagerLibrary();
     PalmDesktopPresent = SyncManagerLoaded;
 }
 
-void DoneSyncManagerLibrary() {
-    if (SyncManagerLoaded) platform::FreeLibrary(SyncManagerHandle);
+void DoneSyncManagerLibrary()
+{
+    if (SyncManagerLoaded)
+        platform::FreeLibrary(SyncManagerHandle);
     SyncManagerHandle = nullptr;
     SyncManagerLoaded = false;
     PALMDESKTOP_SYNC20_ENTRY_POINTS(KWO_CLEAR, KWO_CLEAR)
@@ -54,7 +60,8 @@ void DoneSyncManagerLibrary() {
 
 bool SyncManagerLibraryLoaded() { return SyncManagerLoaded; }
 
-std::vector<TEntryPoint> SyncManagerEntryPoints() {
+std::vector<TEntryPoint> SyncManagerEntryPoints()
+{
     std::vector<TEntryPoint> entries;
     PALMDESKTOP_SYNC20_ENTRY_POINTS(KWO_LIST, KWO_LIST)
     return entries;

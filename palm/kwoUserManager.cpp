@@ -14,18 +14,25 @@ constexpr std::int16_t kNameBufferSize = 100;
 // Closes the update bracket on every way out.
 struct UpdateBracket {
     platform::TStrings& strings;
-    explicit UpdateBracket(platform::TStrings& s) : strings(s) { strings.BeginUpdate(); }
+    explicit UpdateBracket(platform::TStrings& s)
+        : strings(s)
+    {
+        strings.BeginUpdate();
+    }
     ~UpdateBracket() { strings.EndUpdate(); }
 };
 
 }  // namespace
 
-std::int16_t TkwoUserManager::GetUserCount() {
-    if (CachedUserCount == -1) CachedUserCount = UmGetUserCount != nullptr ? UmGetUserCount() : 0;
+std::int16_t TkwoUserManager::GetUserCount()
+{
+    if (CachedUserCount == -1)
+        CachedUserCount = UmGetUserCount != nullptr ? UmGetUserCount() : 0;
     return CachedUserCount;
 }
 
-std::int16_t TkwoUserManager::GetUserList(platform::TStrings& strings) {
+std::int16_t TkwoUserManager::GetUserList(platform::TStrings& strings)
+{
     {
         const UpdateBracket bracket(strings);
         strings.Clear();

@@ -156,11 +156,16 @@ Palette FittedPalette(const Palette& palette, PixelFormat format)
 int BitsPerPixel(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Bits1: return 1;
-    case PixelFormat::Bits4: return 4;
-    case PixelFormat::Bits8: return 8;
-    case PixelFormat::Bits24: return 24;
-    case PixelFormat::Bits32: return 32;
+    case PixelFormat::Bits1:
+        return 1;
+    case PixelFormat::Bits4:
+        return 4;
+    case PixelFormat::Bits8:
+        return 8;
+    case PixelFormat::Bits24:
+        return 24;
+    case PixelFormat::Bits32:
+        return 32;
     }
     return 24;
 }
@@ -170,10 +175,14 @@ bool IsPaletteFormat(PixelFormat format) { return PaletteSize(format) != 0; }
 int PaletteSize(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Bits1: return 2;
-    case PixelFormat::Bits4: return 16;
-    case PixelFormat::Bits8: return 256;
-    default: return 0;
+    case PixelFormat::Bits1:
+        return 2;
+    case PixelFormat::Bits4:
+        return 16;
+    case PixelFormat::Bits8:
+        return 256;
+    default:
+        return 0;
     }
 }
 
@@ -184,10 +193,9 @@ Palette DefaultPalette(PixelFormat format)
         return {{0, 0, 0}, {255, 255, 255}};
     case PixelFormat::Bits4:
         // The standard VGA order: the dark colours, then the light ones.
-        return {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+        return {{0, 0, 0},     {128, 0, 0},     {0, 128, 0},     {128, 128, 0},  {0, 0, 128}, {128, 0, 128},
+                {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0},    {0, 255, 0}, {255, 255, 0},
+                {0, 0, 255},   {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     case PixelFormat::Bits8: {
         Palette greys(256);
         for (int i = 0; i < 256; ++i)
@@ -340,8 +348,7 @@ void Bitmap::Reallocate(int width, int height, PixelFormat format, NewArea area)
 {
     const std::size_t bytes = CheckedImageBytes(width, height, format);
     const std::size_t rowBytes = CheckedRowBytes(width, format);
-    const unsigned white =
-        IsPaletteFormat(format) ? unsigned(NearestPaletteIndex(palette_, ColorWhite)) : ColorWhite;
+    const unsigned white = IsPaletteFormat(format) ? unsigned(NearestPaletteIndex(palette_, ColorWhite)) : ColorWhite;
     // Whole-byte pixels are written once, white and then zero padding; packed ones need zeros under them.
     const std::size_t pixelBytes = std::size_t(width) * std::size_t(BitsPerPixel(format)) / 8;
     const bool wholeBytes = BitsPerPixel(format) >= 8;
@@ -496,8 +503,7 @@ void Canvas::FillRect(const Rect& rect)
     if (left >= right || top >= bottom)
         return;
     const Color color = BrushColor & 0xFFFFFF;
-    const unsigned value =
-        IsPaletteFormat(b.format_) ? unsigned(NearestPaletteIndex(b.palette_, color)) : color;
+    const unsigned value = IsPaletteFormat(b.format_) ? unsigned(NearestPaletteIndex(b.palette_, color)) : color;
     for (int y = top; y < bottom; ++y)
         FillRow(b.ScanLine(y), left, right, b.format_, value);
 }

@@ -67,7 +67,9 @@ class Bitmap;
 // The drawing surface of a bitmap: brush colour, filling and drawing other bitmaps.
 class Canvas {
 public:
-    explicit Canvas(Bitmap& bitmap) : bitmap_(bitmap) {}
+    explicit Canvas(Bitmap& bitmap)
+        : bitmap_(bitmap)
+    {}
     Color BrushColor = ColorWhite;
     // Paints the rectangle (clipped to the bitmap) with the brush colour.
     void FillRect(const Rect& rect);

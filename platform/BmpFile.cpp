@@ -43,7 +43,8 @@ struct Channel {
     int shift = 0;
     int bits = 0;
 
-    explicit Channel(std::uint32_t m) : mask(m)
+    explicit Channel(std::uint32_t m)
+        : mask(m)
     {
         if (mask == 0)
             return;
@@ -67,11 +68,16 @@ struct Channel {
 PixelFormat FormatOf(int bitCount)
 {
     switch (bitCount) {
-    case 1: return PixelFormat::Bits1;
-    case 4: return PixelFormat::Bits4;
-    case 8: return PixelFormat::Bits8;
-    case 32: return PixelFormat::Bits32;
-    default: return PixelFormat::Bits24;  // 16 and 24
+    case 1:
+        return PixelFormat::Bits1;
+    case 4:
+        return PixelFormat::Bits4;
+    case 8:
+        return PixelFormat::Bits8;
+    case 32:
+        return PixelFormat::Bits32;
+    default:
+        return PixelFormat::Bits24;  // 16 and 24
     }
 }
 
@@ -116,9 +122,8 @@ InfoFields ReadInfoHeader(const BoundedReader& file, BmpInfo& info)
         fields.height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
         fields.planes = file.Le16(h + InfoHeader::Planes, "info header");
         info.bitCount = file.Le16(h + InfoHeader::BitCount, "info header");
-    } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size ||
-               headerSize == InfoHeader::V3Size || headerSize == InfoHeader::V4Size ||
-               headerSize == InfoHeader::V5Size || headerSize == Os2Header::Size) {
+    } else if (headerSize == InfoHeader::Size || headerSize == InfoHeader::V2Size || headerSize == InfoHeader::V3Size ||
+               headerSize == InfoHeader::V4Size || headerSize == InfoHeader::V5Size || headerSize == Os2Header::Size) {
         file.At(h, headerSize, "info header");
         fields.width = std::int32_t(file.Le32(h + InfoHeader::Width, "info header"));
         fields.height = std::int32_t(file.Le32(h + InfoHeader::Height, "info header"));
@@ -142,8 +147,13 @@ void CheckPixelFormat(const InfoFields& fields, const BmpInfo& info)
     if (fields.planes != 1)
         Invalid("plane count %s", {std::to_string(fields.planes)});
     switch (info.bitCount) {
-    case 1: case 4: case 8: case 24: break;
-    case 16: case 32:
+    case 1:
+    case 4:
+    case 8:
+    case 24:
+        break;
+    case 16:
+    case 32:
         if (fields.headerSize != CoreHeader::Size)
             break;
         [[fallthrough]];
@@ -259,8 +269,7 @@ std::size_t FileRowBytes(const BmpInfo& info)
 void ReadUncompressed(const BoundedReader& file, const BmpInfo& info, Bitmap& bitmap)
 {
     const std::size_t fileRowBytes = FileRowBytes(info);
-    const std::uint8_t* pixels =
-        file.At(info.pixelOffset, fileRowBytes * std::size_t(info.height), "pixel data");
+    const std::uint8_t* pixels = file.At(info.pixelOffset, fileRowBytes * std::size_t(info.height), "pixel data");
     const Channel red(info.masks[0]), green(info.masks[1]), blue(info.masks[2]);
     const bool fields = info.bitCount == 16 || info.compression == Compression::BitFields;
 

@@ -31,11 +31,11 @@ namespace platform {
 namespace BmpLayout {
 // All integers little-endian.
 namespace FileHeader {
-constexpr std::size_t Signature = 0;    // "BM"
-constexpr std::size_t FileSize = 2;     // u32, not relied on when reading
-constexpr std::size_t Reserved1 = 6;    // u16
-constexpr std::size_t Reserved2 = 8;    // u16
-constexpr std::size_t PixelOffset = 10; // u32, from the start of the file
+constexpr std::size_t Signature = 0;     // "BM"
+constexpr std::size_t FileSize = 2;      // u32, not relied on when reading
+constexpr std::size_t Reserved1 = 6;     // u16
+constexpr std::size_t Reserved2 = 8;     // u16
+constexpr std::size_t PixelOffset = 10;  // u32, from the start of the file
 constexpr std::size_t Size = 14;
 }  // namespace FileHeader
 
@@ -52,16 +52,16 @@ constexpr std::size_t PaletteEntrySize = 3;  // blue, green, red
 
 // BITMAPINFOHEADER and its extensions, offsets from its start.
 namespace InfoHeader {
-constexpr std::size_t HeaderSize = 0;      // u32
-constexpr std::size_t Width = 4;           // i32
-constexpr std::size_t Height = 8;          // i32, negative for top-down rows
-constexpr std::size_t Planes = 12;         // u16 = 1
-constexpr std::size_t BitCount = 14;       // u16
-constexpr std::size_t Compression = 16;    // u32
-constexpr std::size_t ImageSize = 20;      // u32, may be 0 when uncompressed
-constexpr std::size_t XPelsPerMeter = 24;  // i32
-constexpr std::size_t YPelsPerMeter = 28;  // i32
-constexpr std::size_t ColorsUsed = 32;     // u32, 0 = 2^BitCount for 1, 4 and 8 bits
+constexpr std::size_t HeaderSize = 0;        // u32
+constexpr std::size_t Width = 4;             // i32
+constexpr std::size_t Height = 8;            // i32, negative for top-down rows
+constexpr std::size_t Planes = 12;           // u16 = 1
+constexpr std::size_t BitCount = 14;         // u16
+constexpr std::size_t Compression = 16;      // u32
+constexpr std::size_t ImageSize = 20;        // u32, may be 0 when uncompressed
+constexpr std::size_t XPelsPerMeter = 24;    // i32
+constexpr std::size_t YPelsPerMeter = 28;    // i32
+constexpr std::size_t ColorsUsed = 32;       // u32, 0 = 2^BitCount for 1, 4 and 8 bits
 constexpr std::size_t ColorsImportant = 36;  // u32
 constexpr std::size_t Size = 40;
 // The masks: inside the header from 52 bytes on, else right after a 40-byte header.

@@ -16,9 +16,10 @@ public:
     using TruncatedReport = void (*)(const char* field);
 
     BoundedReader(const std::uint8_t* data, std::size_t size, TruncatedReport truncated)
-        : data_(data), size_(size), truncated_(truncated)
-    {
-    }
+        : data_(data),
+          size_(size),
+          truncated_(truncated)
+    {}
 
     std::size_t Size() const { return size_; }
     // Whether count bytes from offset lie inside the data; no overflow for any pair.

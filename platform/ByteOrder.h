@@ -1,8 +1,8 @@
 #pragma once
 // Integers of a file format, read and written byte by byte in the order the format fixes: little-endian
 // (low byte first: BMP, metafiles, collections) or big-endian (high byte first: PDB files and the font
-// database's records, PNG, JPEG); a message catalogue may be either. Never a cast of the bytes: the host's own order and alignment
-// do not matter.
+// database's records, PNG, JPEG); a message catalogue may be either. Never a cast of the bytes: the host's own order
+// and alignment do not matter.
 //
 // Get reads at a pointer that has the bytes; Put writes over bytes that exist; Append adds to the end of
 // a byte vector. Byte pointers may be of any one-byte type (char of a std::string, uint8_t). Bounds are

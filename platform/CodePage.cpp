@@ -121,16 +121,26 @@ char32_t NextCodePoint(const std::string& text, std::size_t& pos)
 int CodePageOfCharset(std::uint8_t charset)
 {
     switch (charset) {
-    case 238: return 1250;  // EASTEUROPE_CHARSET
-    case 204: return 1251;  // RUSSIAN_CHARSET
-    case 0: return 1252;    // ANSI_CHARSET
-    case 161: return 1253;  // GREEK_CHARSET
-    case 162: return 1254;  // TURKISH_CHARSET
-    case 177: return 1255;  // HEBREW_CHARSET
-    case 178: return 1256;  // ARABIC_CHARSET
-    case 186: return 1257;  // BALTIC_CHARSET
-    case 163: return 1258;  // VIETNAMESE_CHARSET
-    default: return 0;
+    case 238:
+        return 1250;  // EASTEUROPE_CHARSET
+    case 204:
+        return 1251;  // RUSSIAN_CHARSET
+    case 0:
+        return 1252;  // ANSI_CHARSET
+    case 161:
+        return 1253;  // GREEK_CHARSET
+    case 162:
+        return 1254;  // TURKISH_CHARSET
+    case 177:
+        return 1255;  // HEBREW_CHARSET
+    case 178:
+        return 1256;  // ARABIC_CHARSET
+    case 186:
+        return 1257;  // BALTIC_CHARSET
+    case 163:
+        return 1258;  // VIETNAMESE_CHARSET
+    default:
+        return 0;
     }
 }
 
@@ -166,12 +176,10 @@ std::uint8_t CharsetOfLanguage(const std::string& code)
     if (script == "latin" && language == "sr")
         return 238;
     static const std::map<std::string, std::uint8_t> charsets = {
-        {"ru", 204}, {"uk", 204}, {"be", 204}, {"bg", 204}, {"sr", 204}, {"mk", 204}, {"kk", 204},
-        {"ky", 204}, {"tt", 204}, {"mn", 204},
-        {"pl", 238}, {"cs", 238}, {"sk", 238}, {"hu", 238}, {"sl", 238}, {"hr", 238}, {"ro", 238},
-        {"sq", 238}, {"bs", 238},
-        {"el", 161}, {"tr", 162}, {"az", 162}, {"he", 177}, {"yi", 177}, {"ar", 178}, {"fa", 178},
-        {"ur", 178}, {"lt", 186}, {"lv", 186}, {"et", 186}, {"vi", 163}};
+        {"ru", 204}, {"uk", 204}, {"be", 204}, {"bg", 204}, {"sr", 204}, {"mk", 204}, {"kk", 204}, {"ky", 204},
+        {"tt", 204}, {"mn", 204}, {"pl", 238}, {"cs", 238}, {"sk", 238}, {"hu", 238}, {"sl", 238}, {"hr", 238},
+        {"ro", 238}, {"sq", 238}, {"bs", 238}, {"el", 161}, {"tr", 162}, {"az", 162}, {"he", 177}, {"yi", 177},
+        {"ar", 178}, {"fa", 178}, {"ur", 178}, {"lt", 186}, {"lv", 186}, {"et", 186}, {"vi", 163}};
     const auto it = charsets.find(language);
     return it == charsets.end() ? std::uint8_t(0) : it->second;
 }

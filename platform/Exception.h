@@ -7,7 +7,9 @@ namespace platform {
 
 class Exception : public std::runtime_error {
 public:
-    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+    explicit Exception(const std::string& message)
+        : std::runtime_error(message)
+    {}
     std::string Message() const { return what(); }
 };
 

@@ -27,9 +27,9 @@
 namespace platform {
 namespace {
 
-constexpr int DefaultEmPixels = 16;       // lfHeight 0: 12 points at 96 dpi
-constexpr int MaxEmPixels = 2048;         // beyond this a request is clamped: one glyph would be huge
-constexpr int CoverageLevels = 15;        // coverage is quantised to 0 .. 15, the 16 grey steps
+constexpr int DefaultEmPixels = 16;  // lfHeight 0: 12 points at 96 dpi
+constexpr int MaxEmPixels = 2048;    // beyond this a request is clamped: one glyph would be huge
+constexpr int CoverageLevels = 15;   // coverage is quantised to 0 .. 15, the 16 grey steps
 constexpr std::size_t KeptRealisedFonts = 24;
 constexpr std::size_t GlyphCachePixels = std::size_t(4) << 20;  // per font; very large sizes re-render
 
@@ -42,19 +42,19 @@ struct FaceMatch {
 };
 
 struct GlyphImage {
-    int left = 0;     // first column, from the pen position
-    int top = 0;      // rows above the baseline
+    int left = 0;  // first column, from the pen position
+    int top = 0;   // rows above the baseline
     int width = 0;
     int rows = 0;
-    int advance = 0;  // rounded pixels
+    int advance = 0;    // rounded pixels
     int inkFirst = -1;  // first and last columns holding a non-zero level; -1 when blank
     int inkLast = -1;
     std::vector<std::uint8_t> levels;  // width * rows, 0 .. CoverageLevels
 };
 
 struct TableMetrics {
-    int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0, aveCharWidth = 0,
-        maxCharWidth = 0, weight = FW_NORMAL;
+    int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0, aveCharWidth = 0, maxCharWidth = 0,
+        weight = FW_NORMAL;
     bool fixedPitch = false;
 };
 
@@ -84,7 +84,7 @@ private:
     TableMetrics metrics_;
     std::unordered_map<FT_UInt, std::shared_ptr<const GlyphImage>> glyphs_[2];  // [0] smoothed, [1] mono
     std::size_t cachedPixels_ = 0;
-    std::map<int, std::vector<KerningPair>> kerning_;     // per code page
+    std::map<int, std::vector<KerningPair>> kerning_;  // per code page
 };
 
 struct RealiseKey {
@@ -232,8 +232,8 @@ FaceMatch MatchFace(Engine& engine, const std::string& faceName, int weight, boo
 
 long RoundToLong(double v) { return std::lround(v); }
 
-RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int32_t lfHeight,
-                           std::int32_t lfWidth, int requestedWeight, bool requestedItalic)
+RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int32_t lfHeight, std::int32_t lfWidth,
+                           int requestedWeight, bool requestedItalic)
 {
     if (FT_New_Face(library, match.file.c_str(), match.index, &face_) != 0) {
         face_ = nullptr;
@@ -254,7 +254,8 @@ RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int3
 
     // A family without the style asked for draws its regular face emboldened or slanted. The face
     // decides (OS/2 usWeightClass, the style bits), not what fontconfig says of its own synthesis.
-    const bool faceBold = os2 && os2->usWeightClass ? os2->usWeightClass >= 600 : (face_->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    const bool faceBold =
+        os2 && os2->usWeightClass ? os2->usWeightClass >= 600 : (face_->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     synthesizeBold_ = ClampWeight(requestedWeight) >= 600 && !faceBold;
     synthesizeItalic_ = requestedItalic && !(face_->style_flags & FT_STYLE_FLAG_ITALIC);
 
@@ -320,7 +321,8 @@ RealisedFont::RealisedFont(FT_Library library, const FaceMatch& match, std::int3
     metrics_.externalLeading = std::max(0, int(RoundToLong(extra * yScale)));
     metrics_.aveCharWidth = int(RoundToLong(averageWidth * xScale));
     metrics_.maxCharWidth = int(RoundToLong(maxAdvance * xScale));
-    metrics_.weight = synthesizeBold_ ? FW_BOLD : (os2 && os2->usWeightClass ? os2->usWeightClass : ClampWeight(requestedWeight));
+    metrics_.weight =
+        synthesizeBold_ ? FW_BOLD : (os2 && os2->usWeightClass ? os2->usWeightClass : ClampWeight(requestedWeight));
     metrics_.fixedPitch = FT_IS_FIXED_WIDTH(face_);
 }
 
@@ -436,16 +438,37 @@ std::uint8_t LocaleCharset()
     std::string language;
     for (const char* p = locale; *p && *p != '_' && *p != '.' && *p != '@' && *p != '-'; ++p)
         language += char(std::tolower(static_cast<unsigned char>(*p)));
-    static const std::map<std::string, std::uint8_t> charsets = {
-        {"ru", RUSSIAN_CHARSET}, {"uk", RUSSIAN_CHARSET}, {"be", RUSSIAN_CHARSET}, {"bg", RUSSIAN_CHARSET},
-        {"sr", RUSSIAN_CHARSET}, {"mk", RUSSIAN_CHARSET}, {"kk", RUSSIAN_CHARSET}, {"ky", RUSSIAN_CHARSET},
-        {"tt", RUSSIAN_CHARSET}, {"mn", RUSSIAN_CHARSET},
-        {"pl", EASTEUROPE_CHARSET}, {"cs", EASTEUROPE_CHARSET}, {"sk", EASTEUROPE_CHARSET},
-        {"hu", EASTEUROPE_CHARSET}, {"sl", EASTEUROPE_CHARSET}, {"hr", EASTEUROPE_CHARSET},
-        {"ro", EASTEUROPE_CHARSET}, {"sq", EASTEUROPE_CHARSET}, {"bs", EASTEUROPE_CHARSET},
-        {"el", GREEK_CHARSET}, {"tr", TURKISH_CHARSET}, {"az", TURKISH_CHARSET},
-        {"he", HEBREW_CHARSET}, {"yi", HEBREW_CHARSET}, {"ar", 178}, {"fa", 178}, {"ur", 178},
-        {"lt", BALTIC_CHARSET}, {"lv", BALTIC_CHARSET}, {"et", BALTIC_CHARSET}, {"vi", VIETNAMESE_CHARSET}};
+    static const std::map<std::string, std::uint8_t> charsets = {{"ru", RUSSIAN_CHARSET},
+                                                                 {"uk", RUSSIAN_CHARSET},
+                                                                 {"be", RUSSIAN_CHARSET},
+                                                                 {"bg", RUSSIAN_CHARSET},
+                                                                 {"sr", RUSSIAN_CHARSET},
+                                                                 {"mk", RUSSIAN_CHARSET},
+                                                                 {"kk", RUSSIAN_CHARSET},
+                                                                 {"ky", RUSSIAN_CHARSET},
+                                                                 {"tt", RUSSIAN_CHARSET},
+                                                                 {"mn", RUSSIAN_CHARSET},
+                                                                 {"pl", EASTEUROPE_CHARSET},
+                                                                 {"cs", EASTEUROPE_CHARSET},
+                                                                 {"sk", EASTEUROPE_CHARSET},
+                                                                 {"hu", EASTEUROPE_CHARSET},
+                                                                 {"sl", EASTEUROPE_CHARSET},
+                                                                 {"hr", EASTEUROPE_CHARSET},
+                                                                 {"ro", EASTEUROPE_CHARSET},
+                                                                 {"sq", EASTEUROPE_CHARSET},
+                                                                 {"bs", EASTEUROPE_CHARSET},
+                                                                 {"el", GREEK_CHARSET},
+                                                                 {"tr", TURKISH_CHARSET},
+                                                                 {"az", TURKISH_CHARSET},
+                                                                 {"he", HEBREW_CHARSET},
+                                                                 {"yi", HEBREW_CHARSET},
+                                                                 {"ar", 178},
+                                                                 {"fa", 178},
+                                                                 {"ur", 178},
+                                                                 {"lt", BALTIC_CHARSET},
+                                                                 {"lv", BALTIC_CHARSET},
+                                                                 {"et", BALTIC_CHARSET},
+                                                                 {"vi", VIETNAMESE_CHARSET}};
     const auto it = charsets.find(language);
     return it == charsets.end() ? ANSI_CHARSET : it->second;
 }
@@ -464,7 +487,9 @@ std::uint8_t SelectedCharset(std::uint8_t requested)
 // A handle: the request as made, realised on first use.
 class FontObject {
 public:
-    explicit FontObject(const LogFont& logFont) : logFont_(logFont) {}
+    explicit FontObject(const LogFont& logFont)
+        : logFont_(logFont)
+    {}
 
     const LogFont& Request() const { return logFont_; }
 
@@ -480,8 +505,8 @@ public:
         // page) takes the name's face, which keeps symbol faces and the font list as they are.
         const int wantedCodePage = CodePageOfCharset(logFont_.lfCharSet);
         match_ = MatchFace(engine, logFont_.lfFaceName, logFont_.lfWeight, logFont_.lfItalic != 0, wantedCodePage);
-        const RealiseKey key{match_.file, match_.index, logFont_.lfHeight, logFont_.lfWidth,
-                             logFont_.lfItalic != 0, ClampWeight(logFont_.lfWeight)};
+        const RealiseKey key{match_.file,      match_.index,           logFont_.lfHeight,
+                             logFont_.lfWidth, logFont_.lfItalic != 0, ClampWeight(logFont_.lfWeight)};
         if (engine.realised.size() > 4 * KeptRealisedFonts)
             std::erase_if(engine.realised, [](const auto& entry) { return entry.second.expired(); });
         auto& slot = engine.realised[key];
@@ -634,7 +659,9 @@ void CanvasFont::SetHandle(const FontHandle& handle)
 
 // ---- TextCanvas
 
-TextCanvas::TextCanvas(Bitmap& bitmap) : bitmap_(bitmap) {}
+TextCanvas::TextCanvas(Bitmap& bitmap)
+    : bitmap_(bitmap)
+{}
 
 TextSize TextCanvas::TextExtent(const std::string& text)
 {
@@ -796,7 +823,8 @@ bool TextCanvas::GetCharABCWidths(unsigned first, unsigned last, AbcWidth* width
     FontObject& font = Ready(engine, Font.Handle());
     const bool mono = font.Mono();
     for (unsigned c = first; c <= last; ++c) {
-        const std::shared_ptr<const GlyphImage> glyph = font.Font().Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono);
+        const std::shared_ptr<const GlyphImage> glyph =
+            font.Font().Glyph(font.GlyphOf(static_cast<unsigned char>(c)), mono);
         const GlyphImage& g = *glyph;
         AbcWidth& abc = widths[c - first];
         if (g.inkFirst < 0) {
@@ -850,11 +878,10 @@ std::vector<std::string> ScreenFonts()
         });
     };
     std::sort(names.begin(), names.end(), lessNoCase);
-    names.erase(std::unique(names.begin(), names.end(),
-                            [&](const std::string& a, const std::string& b) {
-                                return !lessNoCase(a, b) && !lessNoCase(b, a);
-                            }),
-                names.end());
+    names.erase(
+        std::unique(names.begin(), names.end(),
+                    [&](const std::string& a, const std::string& b) { return !lessNoCase(a, b) && !lessNoCase(b, a); }),
+        names.end());
     return names;
 }
 

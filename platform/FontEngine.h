@@ -19,9 +19,9 @@
 namespace platform {
 
 // Windows charset numbers
-constexpr std::uint8_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, EASTEUROPE_CHARSET = 238,
-    RUSSIAN_CHARSET = 204, GREEK_CHARSET = 161, TURKISH_CHARSET = 162, HEBREW_CHARSET = 177,
-    BALTIC_CHARSET = 186, VIETNAMESE_CHARSET = 163;
+constexpr std::uint8_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, EASTEUROPE_CHARSET = 238, RUSSIAN_CHARSET = 204,
+                       GREEK_CHARSET = 161, TURKISH_CHARSET = 162, HEBREW_CHARSET = 177, BALTIC_CHARSET = 186,
+                       VIETNAMESE_CHARSET = 163;
 constexpr int FW_NORMAL = 400, FW_BOLD = 700;
 constexpr int ScreenLogPixelsY = 96;  // LOGPIXELSY of every canvas
 // lfQuality values that override the system smoothing setting; any other follows it.
@@ -29,17 +29,17 @@ constexpr std::uint8_t NONANTIALIASED_QUALITY = 3, ANTIALIASED_QUALITY = 4;
 
 struct LogFont {
     std::int32_t lfHeight = 0, lfWidth = 0, lfEscapement = 0, lfOrientation = 0, lfWeight = FW_NORMAL;
-    std::uint8_t lfItalic = 0, lfUnderline = 0, lfStrikeOut = 0, lfCharSet = DEFAULT_CHARSET,
-        lfOutPrecision = 0, lfClipPrecision = 0, lfQuality = 0, lfPitchAndFamily = 0;
+    std::uint8_t lfItalic = 0, lfUnderline = 0, lfStrikeOut = 0, lfCharSet = DEFAULT_CHARSET, lfOutPrecision = 0,
+                 lfClipPrecision = 0, lfQuality = 0, lfPitchAndFamily = 0;
     std::string lfFaceName;
 };
 
 struct TextMetric {
     std::int32_t tmHeight = 0, tmAscent = 0, tmDescent = 0, tmInternalLeading = 0, tmExternalLeading = 0,
-        tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0, tmOverhang = 0, tmDigitizedAspectX = 0,
-        tmDigitizedAspectY = 0;
-    std::uint8_t tmFirstChar = 0, tmLastChar = 0, tmDefaultChar = 0, tmBreakChar = 0, tmItalic = 0,
-        tmUnderlined = 0, tmStruckOut = 0, tmPitchAndFamily = 0, tmCharSet = 0;
+                 tmAveCharWidth = 0, tmMaxCharWidth = 0, tmWeight = 0, tmOverhang = 0, tmDigitizedAspectX = 0,
+                 tmDigitizedAspectY = 0;
+    std::uint8_t tmFirstChar = 0, tmLastChar = 0, tmDefaultChar = 0, tmBreakChar = 0, tmItalic = 0, tmUnderlined = 0,
+                 tmStruckOut = 0, tmPitchAndFamily = 0, tmCharSet = 0;
 };
 
 struct AbcWidth {

@@ -7,8 +7,7 @@ namespace {
 
 class StandardErrorSink : public MessageSink {
 public:
-    MessageResult Show(const std::string& text, const std::string& caption, MessageButtons,
-                       MessageIcon) override
+    MessageResult Show(const std::string& text, const std::string& caption, MessageButtons, MessageIcon) override
     {
         std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
         return MessageResult::Ok;
@@ -30,10 +29,7 @@ MessageSink* SetMessageSink(MessageSink* sink)
     return previous;
 }
 
-void ShowMessage(const std::string& text)
-{
-    Messages().Show(text, "", MessageButtons::Ok, MessageIcon::None);
-}
+void ShowMessage(const std::string& text) { Messages().Show(text, "", MessageButtons::Ok, MessageIcon::None); }
 
 void ShowException(const std::exception& error)
 {

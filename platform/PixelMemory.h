@@ -41,17 +41,27 @@ struct PixelAllocator {
     using value_type = T;
     PixelAllocator() = default;
     template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept {}
+    PixelAllocator(const PixelAllocator<U>&) noexcept
+    {}
     T* allocate(std::size_t n) { return static_cast<T*>(AllocatePixelMemory(n * sizeof(T))); }
     void deallocate(T* p, std::size_t n) noexcept { FreePixelMemory(p, n * sizeof(T)); }
     // A buffer sized without a value is left unset: its owner writes every byte once, rather than
     // zeroing tens of megabytes first.
     template <class U>
-    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
     template <class U, class... Args>
-    void construct(U* p, Args&&... args) { ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...); }
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     template <class U>
-    bool operator==(const PixelAllocator<U>&) const noexcept { return true; }
+    bool operator==(const PixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
 };
 using PixelBuffer = std::vector<std::uint8_t, PixelAllocator<std::uint8_t>>;
 

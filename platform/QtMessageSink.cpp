@@ -52,18 +52,36 @@ MessageResult QtMessageSink::Show(const std::string& text, const std::string& ca
 
     QMessageBox::StandardButtons standard = QMessageBox::Ok;
     switch (buttons) {
-    case MessageButtons::Ok: standard = QMessageBox::Ok; break;
-    case MessageButtons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
-    case MessageButtons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
-    case MessageButtons::YesNoCancel: standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MessageButtons::Ok:
+        standard = QMessageBox::Ok;
+        break;
+    case MessageButtons::OkCancel:
+        standard = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case MessageButtons::YesNo:
+        standard = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case MessageButtons::YesNoCancel:
+        standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
     }
     QMessageBox::Icon shown = QMessageBox::NoIcon;
     switch (icon) {
-    case MessageIcon::None: shown = QMessageBox::NoIcon; break;
-    case MessageIcon::Information: shown = QMessageBox::Information; break;
-    case MessageIcon::Warning: shown = QMessageBox::Warning; break;
-    case MessageIcon::Error: shown = QMessageBox::Critical; break;
-    case MessageIcon::Question: shown = QMessageBox::Question; break;
+    case MessageIcon::None:
+        shown = QMessageBox::NoIcon;
+        break;
+    case MessageIcon::Information:
+        shown = QMessageBox::Information;
+        break;
+    case MessageIcon::Warning:
+        shown = QMessageBox::Warning;
+        break;
+    case MessageIcon::Error:
+        shown = QMessageBox::Critical;
+        break;
+    case MessageIcon::Question:
+        shown = QMessageBox::Question;
+        break;
     }
 
     // File names and ids in a message are shown as they are, never as markup.
@@ -71,15 +89,19 @@ MessageResult QtMessageSink::Show(const std::string& text, const std::string& ca
     box.setTextFormat(Qt::PlainText);
     box.setText(WithBreakOpportunities(QString::fromStdString(text)));
     switch (box.exec()) {
-    case QMessageBox::Ok: return MessageResult::Ok;
-    case QMessageBox::Cancel: return MessageResult::Cancel;
-    case QMessageBox::Yes: return MessageResult::Yes;
-    case QMessageBox::No: return MessageResult::No;
+    case QMessageBox::Ok:
+        return MessageResult::Ok;
+    case QMessageBox::Cancel:
+        return MessageResult::Cancel;
+    case QMessageBox::Yes:
+        return MessageResult::Yes;
+    case QMessageBox::No:
+        return MessageResult::No;
     default:
         // Closing the box with Escape or its close button answers the way the buttons allow.
         return buttons == MessageButtons::YesNo ? MessageResult::No
-             : buttons == MessageButtons::Ok ? MessageResult::Ok
-                                              : MessageResult::Cancel;
+               : buttons == MessageButtons::Ok  ? MessageResult::Ok
+                                                : MessageResult::Cancel;
     }
 }
 

@@ -8,7 +8,10 @@
 
 namespace platform {
 
-StringList::StringList(bool sorted, bool caseSensitive) : sorted_(sorted), caseSensitive_(caseSensitive) {}
+StringList::StringList(bool sorted, bool caseSensitive)
+    : sorted_(sorted),
+      caseSensitive_(caseSensitive)
+{}
 
 int StringList::Compare(const std::string& a, const std::string& b) const
 {

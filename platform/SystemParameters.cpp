@@ -20,8 +20,8 @@ constexpr std::size_t MaxSettingsBytes = 4096;
 struct SmoothingState {
     std::mutex mutex;
     bool loaded = false;
-    bool enabled = true;                          // a fresh system smooths fonts
-    unsigned type = FE_FONTSMOOTHINGCLEARTYPE;    // ... with ClearType
+    bool enabled = true;                        // a fresh system smooths fonts
+    unsigned type = FE_FONTSMOOTHINGCLEARTYPE;  // ... with ClearType
 };
 
 SmoothingState& State()

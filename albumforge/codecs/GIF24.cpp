@@ -20,7 +20,9 @@ constexpr std::uint8_t ImageInterlacedBit = 0x40;
 // Releases the line buffer however the decoding of an image ends.
 class LineBufferRelease {
 public:
-    explicit LineBufferRelease(std::vector<std::uint8_t>& buffer) : buffer_(buffer) {}
+    explicit LineBufferRelease(std::vector<std::uint8_t>& buffer)
+        : buffer_(buffer)
+    {}
     ~LineBufferRelease() { std::vector<std::uint8_t>().swap(buffer_); }
     LineBufferRelease(const LineBufferRelease&) = delete;
     LineBufferRelease& operator=(const LineBufferRelease&) = delete;
@@ -79,10 +81,7 @@ void TGifDecoder::SkipSubBlocks()
             ReadByte();
 }
 
-bool TGifDecoder::HasGifSignature() const
-{
-    return Signature[0] == 'G' && Signature[1] == 'I' && Signature[2] == 'F';
-}
+bool TGifDecoder::HasGifSignature() const { return Signature[0] == 'G' && Signature[1] == 'I' && Signature[2] == 'F'; }
 
 // ---------------------------------------------------------------------------------------------
 // Stream parse
@@ -342,7 +341,7 @@ void TBmpGifDecoder::BeginImage(const TGifColorTable& colorTable, int width, int
     if (Bitmap == nullptr)
         return;
     using platform::PixelFormat;
-    const PixelFormat format = colors == 2                                    ? PixelFormat::Bits1
+    const PixelFormat format = colors == 2                                  ? PixelFormat::Bits1
                                : colors == 4 || colors == 8 || colors == 16 ? PixelFormat::Bits4
                                                                             : PixelFormat::Bits8;
     // A picture too large to hold raises before the bitmap changes.

@@ -38,7 +38,10 @@ public:
 // A stream over bytes held by the caller.
 class TGifByteStream final : public TGifStream {
 public:
-    TGifByteStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+    TGifByteStream(const std::uint8_t* data, std::size_t size)
+        : data_(data),
+          size_(size)
+    {}
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override;
 
 private:

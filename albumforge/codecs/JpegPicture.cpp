@@ -293,7 +293,9 @@ bool ReadPixels(Decoder* d)
 
 class DecoderGuard {
 public:
-    explicit DecoderGuard(Decoder& d) : d_(d) {}
+    explicit DecoderGuard(Decoder& d)
+        : d_(d)
+    {}
     ~DecoderGuard()
     {
         if (d_.created)
@@ -354,7 +356,6 @@ void Decode(platform::Bitmap& bitmap, Decoder& d)
     if (!ReadPixels(&d))
         Raise(d);
 }
-
 
 }  // namespace
 

@@ -27,21 +27,21 @@ constexpr int HundredthMmPerInch = 2540;
 
 // EMF records: every integer little-endian.
 namespace Emf {
-constexpr std::uint32_t HeaderType = 1;   // EMR_HEADER
-constexpr std::uint32_t EofType = 14;     // EMR_EOF
-constexpr std::size_t HeaderSize = 88;    // the header without its extensions
-constexpr std::size_t Bounds = 8;         // RECTL in device units, inclusive
-constexpr std::size_t Frame = 24;         // RECTL in 0.01 mm
-constexpr std::size_t Signature = 40;     // " EMF"
+constexpr std::uint32_t HeaderType = 1;  // EMR_HEADER
+constexpr std::uint32_t EofType = 14;    // EMR_EOF
+constexpr std::size_t HeaderSize = 88;   // the header without its extensions
+constexpr std::size_t Bounds = 8;        // RECTL in device units, inclusive
+constexpr std::size_t Frame = 24;        // RECTL in 0.01 mm
+constexpr std::size_t Signature = 40;    // " EMF"
 constexpr std::uint32_t SignatureValue = 0x464D4520;
-constexpr std::size_t Device = 72;        // SIZEL of the reference device in pixels
-constexpr std::size_t Millimeters = 80;   // SIZEL of the reference device in millimetres
-constexpr std::size_t DescriptionLength = 60;  // UTF-16 characters
-constexpr std::size_t DescriptionOffset = 64;  // from the start of the header record
-constexpr std::size_t HeaderBytes = 48;            // the whole metafile's size in bytes
-constexpr std::size_t HeaderRecords = 52;          // its number of records
-constexpr std::uint32_t CommentType = 70;          // EMR_COMMENT
-constexpr std::size_t CommentIdentifier = 12;      // after type, size and data size
+constexpr std::size_t Device = 72;                    // SIZEL of the reference device in pixels
+constexpr std::size_t Millimeters = 80;               // SIZEL of the reference device in millimetres
+constexpr std::size_t DescriptionLength = 60;         // UTF-16 characters
+constexpr std::size_t DescriptionOffset = 64;         // from the start of the header record
+constexpr std::size_t HeaderBytes = 48;               // the whole metafile's size in bytes
+constexpr std::size_t HeaderRecords = 52;             // its number of records
+constexpr std::uint32_t CommentType = 70;             // EMR_COMMENT
+constexpr std::size_t CommentIdentifier = 12;         // after type, size and data size
 constexpr std::uint32_t PlusIdentifier = 0x2B464D45;  // "EMF+": the comment holds EMF+ records
 }  // namespace Emf
 
@@ -49,12 +49,12 @@ constexpr std::uint32_t PlusIdentifier = 0x2B464D45;  // "EMF+": the comment hol
 namespace Wmf {
 constexpr std::uint32_t PlaceableKey = 0x9AC6CDD7;
 constexpr std::size_t PlaceableSize = 22;
-constexpr std::size_t PlaceableBox = 6;       // left, top, right, bottom (i16)
-constexpr std::size_t PlaceableInch = 14;     // logical units per inch (u16)
-constexpr std::size_t PlaceableChecksum = 20; // XOR of the ten words before it
-constexpr std::size_t HeaderSize = 18;        // Type, HeaderSize (9 words), Version, Size, ...
-constexpr std::size_t HeaderFileWords = 6;    // Size: the whole metafile in words (u32)
-constexpr std::size_t HeaderMaxRecord = 12;   // the largest record in words (u32)
+constexpr std::size_t PlaceableBox = 6;        // left, top, right, bottom (i16)
+constexpr std::size_t PlaceableInch = 14;      // logical units per inch (u16)
+constexpr std::size_t PlaceableChecksum = 20;  // XOR of the ten words before it
+constexpr std::size_t HeaderSize = 18;         // Type, HeaderSize (9 words), Version, Size, ...
+constexpr std::size_t HeaderFileWords = 6;     // Size: the whole metafile in words (u32)
+constexpr std::size_t HeaderMaxRecord = 12;    // the largest record in words (u32)
 constexpr std::uint16_t EofFunction = 0;
 // Records that set the mapping; arguments y before x (i16).
 constexpr std::uint16_t SetMapModeFunction = 0x0103;
@@ -64,7 +64,7 @@ constexpr std::uint16_t SetViewportOrgFunction = 0x020D;
 constexpr std::uint16_t SetViewportExtFunction = 0x020E;
 constexpr std::uint16_t OffsetViewportOrgFunction = 0x0211;
 constexpr std::uint16_t ScaleViewportExtFunction = 0x0412;
-constexpr std::int16_t Anisotropic = 8;       // MM_ANISOTROPIC
+constexpr std::int16_t Anisotropic = 8;  // MM_ANISOTROPIC
 constexpr int MaxExtent = 0x7FFF;
 }  // namespace Wmf
 
@@ -152,7 +152,8 @@ public:
             const unsigned char* pixels = cairo_image_surface_get_data(surface);
             const int stride = cairo_image_surface_get_stride(surface);
             for (int y = 0; y < height; ++y) {
-                const auto* from = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * std::size_t(stride));
+                const auto* from =
+                    reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * std::size_t(stride));
                 std::uint8_t* to = bitmap.ScanLine(y);
                 for (int x = 0; x < width; ++x, to += 3) {
                     to[0] = std::uint8_t(from[x]);
@@ -195,20 +196,20 @@ EmfRect ReadRect(const std::uint8_t* p) { return {ReadI32(p), ReadI32(p + 4), Re
 
 // Records that move the current position (logical units), and where their points lie.
 namespace Position {
-constexpr std::uint32_t MoveTo = 27;       // EMR_MOVETOEX: x, y (i32)
-constexpr std::uint32_t LineTo = 54;       // EMR_LINETO: x, y (i32)
-constexpr std::uint32_t BezierTo = 5;      // EMR_POLYBEZIERTO: bounds, count, points (i32 pairs)
-constexpr std::uint32_t PolylineTo = 6;    // EMR_POLYLINETO
-constexpr std::uint32_t PolyDraw = 56;     // EMR_POLYDRAW: bounds, count, points, then types
-constexpr std::uint32_t BezierTo16 = 88;   // EMR_POLYBEZIERTO16: bounds, count, points (i16 pairs)
-constexpr std::uint32_t PolylineTo16 = 89; // EMR_POLYLINETO16
-constexpr std::uint32_t PolyDraw16 = 92;   // EMR_POLYDRAW16
-constexpr std::uint32_t ArcTo = 55;        // EMR_ARCTO, EMR_ANGLEARC: end on an arc, not followed
+constexpr std::uint32_t MoveTo = 27;        // EMR_MOVETOEX: x, y (i32)
+constexpr std::uint32_t LineTo = 54;        // EMR_LINETO: x, y (i32)
+constexpr std::uint32_t BezierTo = 5;       // EMR_POLYBEZIERTO: bounds, count, points (i32 pairs)
+constexpr std::uint32_t PolylineTo = 6;     // EMR_POLYLINETO
+constexpr std::uint32_t PolyDraw = 56;      // EMR_POLYDRAW: bounds, count, points, then types
+constexpr std::uint32_t BezierTo16 = 88;    // EMR_POLYBEZIERTO16: bounds, count, points (i16 pairs)
+constexpr std::uint32_t PolylineTo16 = 89;  // EMR_POLYLINETO16
+constexpr std::uint32_t PolyDraw16 = 92;    // EMR_POLYDRAW16
+constexpr std::uint32_t ArcTo = 55;         // EMR_ARCTO, EMR_ANGLEARC: end on an arc, not followed
 constexpr std::uint32_t AngleArc = 41;
-constexpr std::uint32_t SaveDc = 33;       // EMR_SAVEDC, EMR_RESTOREDC (i32 level): the position
-constexpr std::uint32_t RestoreDc = 34;    // is part of the saved state
-constexpr std::uint32_t BeginPath = 59;    // EMR_BEGINPATH
-constexpr std::size_t PointCount = 24;     // after type, size and the bounds
+constexpr std::uint32_t SaveDc = 33;     // EMR_SAVEDC, EMR_RESTOREDC (i32 level): the position
+constexpr std::uint32_t RestoreDc = 34;  // is part of the saved state
+constexpr std::uint32_t BeginPath = 59;  // EMR_BEGINPATH
+constexpr std::size_t PointCount = 24;   // after type, size and the bounds
 constexpr std::size_t Points = 28;
 }  // namespace Position
 
@@ -282,7 +283,8 @@ std::vector<std::uint8_t> WithPathStarts(const std::uint8_t* data, std::size_t s
         case Position::BeginPath:
             if (position.known) {
                 platform::AppendLe32(out, Position::MoveTo), platform::AppendLe32(out, 16);
-                platform::AppendLe32(out, std::uint32_t(position.x)), platform::AppendLe32(out, std::uint32_t(position.y));
+                platform::AppendLe32(out, std::uint32_t(position.x)),
+                    platform::AppendLe32(out, std::uint32_t(position.y));
                 ++added;
             }
             break;
@@ -473,7 +475,9 @@ void FreeGdImage(void* image) noexcept
 
 class GdImageGuard {
 public:
-    explicit GdImageGuard(wmf_gd_t* device) : device_(device) {}
+    explicit GdImageGuard(wmf_gd_t* device)
+        : device_(device)
+    {}
     ~GdImageGuard()
     {
         FreeGdImage(device_->gd_image);
@@ -588,7 +592,8 @@ std::size_t CheckedRecordsEnd(const std::uint8_t* data, std::size_t size, std::s
         const std::uint32_t words = GetLe32(data + pos);
         const std::uint16_t function = GetLe16(data + pos + 4);
         if (words < 3 || words > (size - pos) / 2)
-            Invalid("WMF", words < 3 ? "запись размером " + std::to_string(words) : std::string("данные обрываются внутри записи"));
+            Invalid("WMF", words < 3 ? "запись размером " + std::to_string(words)
+                                     : std::string("данные обрываются внутри записи"));
         ended = function == Wmf::EofFunction;
         pos += std::size_t(words) * 2;
     }
@@ -688,7 +693,8 @@ void DrawWmf(platform::Bitmap& bitmap, const std::uint8_t* data, std::size_t siz
         player.Open(data, size);
     const wmfD_Rect box = ScannedBox(player.Api(), placeable.present, frame);
     CheckPixels("WMF", frame.width, frame.height, maxPixels);
-    platform::CheckedImageBytes(int(frame.width), int(frame.height), platform::PixelFormat::Bits32);  // libwmf's own picture
+    platform::CheckedImageBytes(int(frame.width), int(frame.height),
+                                platform::PixelFormat::Bits32);  // libwmf's own picture
     MakeWhite(bitmap, int(frame.width), int(frame.height));
     if (bitmap.Empty() || box.BR.x <= box.TL.x || box.BR.y <= box.TL.y)
         return;

@@ -50,9 +50,22 @@ const char* KindName(MetafileKind kind, const std::uint8_t* data, std::size_t si
 // What the helper's environment keeps of ours: the locale, where fontconfig finds its
 // configuration and cache, the temporary folder and the sanitizers' options.
 constexpr const char* KeptEnvironment[] = {
-    "HOME", "LANG", "LANGUAGE", "LC_ALL", "LC_CTYPE", "LC_MESSAGES", "FONTCONFIG_FILE", "FONTCONFIG_PATH",
-    "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_DIRS", "TMPDIR", "ASAN_OPTIONS", "LSAN_OPTIONS",
-    "UBSAN_OPTIONS", "TSAN_OPTIONS",
+    "HOME",
+    "LANG",
+    "LANGUAGE",
+    "LC_ALL",
+    "LC_CTYPE",
+    "LC_MESSAGES",
+    "FONTCONFIG_FILE",
+    "FONTCONFIG_PATH",
+    "XDG_CACHE_HOME",
+    "XDG_CONFIG_HOME",
+    "XDG_DATA_DIRS",
+    "TMPDIR",
+    "ASAN_OPTIONS",
+    "LSAN_OPTIONS",
+    "UBSAN_OPTIONS",
+    "TSAN_OPTIONS",
 };
 
 std::vector<std::string> HelperEnvironment()
@@ -85,8 +98,9 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             pid_ = -1;
-            throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind + ": не запускается вспомогательная программа метафайлов " +
-                                            path + ": " + std::strerror(error));
+            throw platform::EInvalidGraphic(std::string("Неверный метафайл ") + kind +
+                                            ": не запускается вспомогательная программа метафайлов " + path + ": " +
+                                            std::strerror(error));
         }
     }
     ~Helper()
@@ -125,7 +139,8 @@ public:
             return false;
         // Its own hard CPU limit kills it with SIGKILL, after it used that much CPU time.
         const auto cpu = std::chrono::seconds(usage_.ru_utime.tv_sec + usage_.ru_stime.tv_sec);
-        const auto bound = std::chrono::duration_cast<std::chrono::seconds>(std::min(timeLimit, MetafileHelperTimeLimit));
+        const auto bound =
+            std::chrono::duration_cast<std::chrono::seconds>(std::min(timeLimit, MetafileHelperTimeLimit));
         return killedLate_ || WTERMSIG(status) == SIGXCPU || (WTERMSIG(status) == SIGKILL && cpu >= bound);
     }
 
@@ -216,7 +231,8 @@ bool ReceivePicture(int fd, platform::Bitmap& bitmap, const char* kind, Clock::t
     const std::size_t rowsPerBlock = std::max<std::size_t>(1, RowBlockBytes / std::max<std::size_t>(rowBytes, 1));
     std::vector<std::vector<std::uint8_t>> blocks;
     for (std::size_t y = 0; y < height; y += rowsPerBlock) {
-        std::vector<std::uint8_t>& block = blocks.emplace_back(std::min<std::size_t>(rowsPerBlock, height - y) * rowBytes);
+        std::vector<std::uint8_t>& block =
+            blocks.emplace_back(std::min<std::size_t>(rowsPerBlock, height - y) * rowBytes);
         if (ReceiveAll(fd, block.data(), block.size(), deadline) != block.size())
             return false;
     }
@@ -243,8 +259,8 @@ std::string Ending(int status)
 {
     if (WIFSIGNALED(status)) {
         const char* name = ::sigdescr_np(WTERMSIG(status));
-        return "библиотека метафайлов аварийно завершилась на нём (" + std::string(name ? name : "неизвестный сигнал") + ", сигнал " +
-               std::to_string(WTERMSIG(status)) + ")";
+        return "библиотека метафайлов аварийно завершилась на нём (" + std::string(name ? name : "неизвестный сигнал") +
+               ", сигнал " + std::to_string(WTERMSIG(status)) + ")";
     }
     return "вспомогательная программа метафайлов завершилась с кодом " + std::to_string(WEXITSTATUS(status));
 }

@@ -1,6 +1,5 @@
 #include "albumforge/codecs/PictureFile.h"
 
-
 #include "platform/Bitmap.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"

@@ -18,8 +18,8 @@ constexpr struct {
     const char* extension;
     PictureKind kind;
 } PictureExtensions[] = {
-    {".BMP", PictureKind::Bmp}, {".JPG", PictureKind::Jpeg},     {".JPEG", PictureKind::Jpeg},
-    {".GIF", PictureKind::Gif}, {".PNG", PictureKind::Png},      {".EMF", PictureKind::Metafile},
+    {".BMP", PictureKind::Bmp},      {".JPG", PictureKind::Jpeg}, {".JPEG", PictureKind::Jpeg},
+    {".GIF", PictureKind::Gif},      {".PNG", PictureKind::Png},  {".EMF", PictureKind::Metafile},
     {".WMF", PictureKind::Metafile},
 };
 

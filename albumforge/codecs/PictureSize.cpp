@@ -29,7 +29,8 @@ constexpr std::int64_t MetafileSlack = 2;
 // The file's header bytes, read only from a regular file (a pipe is left for the loader to refuse).
 class Header {
 public:
-    explicit Header(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    explicit Header(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
         struct stat info {};
         if (fd_.Get() >= 0 && ::fstat(fd_.Get(), &info) == 0 && S_ISREG(info.st_mode))
@@ -119,9 +120,11 @@ std::optional<std::size_t> JpegBytes(Header& file)
                     vMax = std::max<std::uint32_t>(vMax, sampling[3 * c + 1] & 15);
                 }
                 // The blocks of a component fill whole MCUs.
-                const std::size_t mcuColumns = (width + 8 * hMax - 1) / (8 * hMax), mcuRows = (height + 8 * vMax - 1) / (8 * vMax);
+                const std::size_t mcuColumns = (width + 8 * hMax - 1) / (8 * hMax),
+                                  mcuRows = (height + 8 * vMax - 1) / (8 * vMax);
                 for (std::uint32_t c = 0; c < components; ++c) {
-                    const std::size_t h = std::max(1, sampling[3 * c + 1] >> 4), v = std::max(1, sampling[3 * c + 1] & 15);
+                    const std::size_t h = std::max(1, sampling[3 * c + 1] >> 4),
+                                      v = std::max(1, sampling[3 * c + 1] & 15);
                     coefficients += mcuColumns * h * mcuRows * v * 64 * 2;
                 }
             }
@@ -158,10 +161,12 @@ std::optional<std::size_t> PngBytes(Header& file)
 std::optional<std::size_t> GifBytes(Header& file)
 {
     const std::vector<std::uint8_t> h = file.Read(0, 10);
-    if (h.empty() || !(std::equal(h.begin(), h.begin() + 6, "GIF87a") || std::equal(h.begin(), h.begin() + 6, "GIF89a")))
+    if (h.empty() ||
+        !(std::equal(h.begin(), h.begin() + 6, "GIF87a") || std::equal(h.begin(), h.begin() + 6, "GIF89a")))
         return std::nullopt;
     // The GIF's own picture beside the 24-bit work bitmap it is drawn onto.
-    const std::optional<std::size_t> own = ImageBytes(GetLe16(h.data() + 6), GetLe16(h.data() + 8), PixelFormat::Bits24);
+    const std::optional<std::size_t> own =
+        ImageBytes(GetLe16(h.data() + 6), GetLe16(h.data() + 8), PixelFormat::Bits24);
     return own ? Plus(own, *own + file.FileSize()) : std::nullopt;
 }
 
@@ -185,8 +190,10 @@ std::optional<std::size_t> BmpBytes(Header& file)
         bits = GetLe16(h.data() + 28);
     }
     // The bitmap keeps the file's depth; 16-bit and bit-field pictures come out in 24 or 32 bits.
-    const PixelFormat format = bits <= 1 ? PixelFormat::Bits1 : bits <= 4 ? PixelFormat::Bits4
-                               : bits <= 8 ? PixelFormat::Bits8 : PixelFormat::Bits32;
+    const PixelFormat format = bits <= 1   ? PixelFormat::Bits1
+                               : bits <= 4 ? PixelFormat::Bits4
+                               : bits <= 8 ? PixelFormat::Bits8
+                                           : PixelFormat::Bits32;
     return Plus(ImageBytes(width, height, format), file.FileSize());
 }
 
@@ -235,12 +242,18 @@ std::optional<std::size_t> DecodeBytesOfPictureFile(const std::string& path)
     if (!file.Ok())
         return std::nullopt;
     switch (kind) {
-    case PictureKind::Jpeg: return JpegBytes(file);
-    case PictureKind::Png: return PngBytes(file);
-    case PictureKind::Gif: return GifBytes(file);
-    case PictureKind::Bmp: return BmpBytes(file);
-    case PictureKind::Metafile: return MetafileBytes(file);
-    case PictureKind::None: break;
+    case PictureKind::Jpeg:
+        return JpegBytes(file);
+    case PictureKind::Png:
+        return PngBytes(file);
+    case PictureKind::Gif:
+        return GifBytes(file);
+    case PictureKind::Bmp:
+        return BmpBytes(file);
+    case PictureKind::Metafile:
+        return MetafileBytes(file);
+    case PictureKind::None:
+        break;
     }
     return std::nullopt;
 }

@@ -126,7 +126,9 @@ bool ReadPixels(Reader* r)
 
 class ReaderGuard {
 public:
-    explicit ReaderGuard(Reader& r) : r_(r) {}
+    explicit ReaderGuard(Reader& r)
+        : r_(r)
+    {}
     ~ReaderGuard() { png_destroy_read_struct(&r_.png, r_.info ? &r_.info : nullptr, nullptr); }
 
 private:

@@ -47,7 +47,8 @@ void DecodeBase64(std::string_view text, std::string& bytes)
         int valid = 0;
         for (int i = 0; i < 4; ++i) {
             bool isValid = false;
-            group = group << 6 | std::uint32_t(DecodeBase64Char(static_cast<unsigned char>(text[at + std::size_t(i)]), isValid));
+            group = group << 6 |
+                    std::uint32_t(DecodeBase64Char(static_cast<unsigned char>(text[at + std::size_t(i)]), isValid));
             valid += isValid ? 1 : 0;
         }
         // With n valid characters the group gives n - 1 bytes, none for fewer than two.

@@ -123,8 +123,8 @@ void CheckCollectionName(const std::string& folder, const std::string& name)
     // A zero byte would end the path there in every call to the system, which then works on
     // another file; the other control characters make a name nobody can see or type again.
     if (const int code = FirstControlCode(name); code >= 0)
-        throw platform::Exception("Имя коллекции \"" + Visible(name) + "\" не годится: в нём управляющий символ с кодом " +
-                                  std::to_string(code));
+        throw platform::Exception("Имя коллекции \"" + Visible(name) +
+                                  "\" не годится: в нём управляющий символ с кодом " + std::to_string(code));
     const bool blank = name.find_first_not_of(" ") == std::string::npos;
     if (blank || name == "." || name == "..")
         throw platform::Exception("Имя коллекции \"" + name + "\" не годится: оно должно быть именем файла");
@@ -183,17 +183,14 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
             const std::string block = source.Page < pages->EntryCount() ? pages->RawBlock(source.Page) : std::string();
             if (block.empty())
                 throw platform::EInvalidGraphic("Изображение " + std::to_string(source.Page + 1) + " коллекции \"" +
-                                                NamePart(pagesFileName) +
-                                                "\" повреждено");
+                                                NamePart(pagesFileName) + "\" повреждено");
             writer.AppendBlock(block, source.Name);
         } else {
             platform::Bitmap work;
             try {
-                LoadNamed(source.FileName,
-                          [&] {
-                              work = decoded.Take(nextPicture++,
-                                                  [&] { return observer.Waiting() && cancelPointFollows; });
-                          });
+                LoadNamed(source.FileName, [&] {
+                    work = decoded.Take(nextPicture++, [&] { return observer.Waiting() && cancelPointFollows; });
+                });
             } catch (const DecodeAhead::Stopped&) {
                 cancelled = true;
                 break;
@@ -206,8 +203,8 @@ BuildOutcome BuildListCollection(const std::string& folder, const std::string& n
     return Finish(writer, cancelled, true, count);
 }
 
-BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& name, std::string text,
-                                bool extraction, const BuildOptions& options, BuildObserver& observer)
+BuildOutcome BuildFb2Collection(const std::string& folder, const std::string& name, std::string text, bool extraction,
+                                const BuildOptions& options, BuildObserver& observer)
 {
     CheckCollectionName(folder, name);
     PrepareFb2Text(text);

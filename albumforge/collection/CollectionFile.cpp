@@ -48,7 +48,8 @@ using platform::Quoted;
 // Whether the open file is the one the name stands for now.
 bool IsAtName(int fd, const std::string& path)
 {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     return ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
            opened.st_ino == named.st_ino;
 }
@@ -87,7 +88,8 @@ int CreateHeldFile(const std::string& tempFileName)
             break;
         case PathKind::Link:
             if (::unlink(tempFileName.c_str()) != 0 && errno != ENOENT)
-                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
+                                 platform::ErrorReason(errno));
             continue;
         case PathKind::Regular: {
             const int other = ::open(tempFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -95,7 +97,8 @@ int CreateHeldFile(const std::string& tempFileName)
                 if (errno == ENOENT || errno == ELOOP)
                     continue;  // gone or replaced since it was looked at
                 if (errno != EACCES && errno != EPERM)
-                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
+                                     platform::ErrorReason(errno));
                 // A file nobody may read is no run's: replaced as before.
             } else {
                 if (!Hold(other)) {
@@ -106,13 +109,15 @@ int CreateHeldFile(const std::string& tempFileName)
                 if (stillThere && ::unlink(tempFileName.c_str()) != 0 && errno != ENOENT) {
                     const int unlinkError = errno;
                     ::close(other);
-                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(unlinkError));
+                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
+                                     platform::ErrorReason(unlinkError));
                 }
                 ::close(other);
                 continue;
             }
             if (::unlink(tempFileName.c_str()) != 0 && errno != ENOENT)
-                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(errno));
+                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
+                                 platform::ErrorReason(errno));
             continue;
         }
         case PathKind::Failed:
@@ -141,10 +146,7 @@ int CreateHeldFile(const std::string& tempFileName)
 }
 
 // The temporary name with its extension (from the last dot of the file name) replaced by ".bi8".
-std::string FinalNameOf(const std::string& tempFileName)
-{
-    return WithoutExtension(tempFileName) + FinalExtension;
-}
+std::string FinalNameOf(const std::string& tempFileName) { return WithoutExtension(tempFileName) + FinalExtension; }
 
 // The level (0..3) of each palette index of the bitmap, and the four greys that the written
 // picture is left under.
@@ -179,15 +181,16 @@ void MapAndPack(std::uint8_t* pixels, int count, const std::array<std::uint8_t, 
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + x));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(p, three), three)) != 0xFFFF)
             break;
-        const __m128i m = _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, _mm_setzero_si128()), level0),
-                         _mm_and_si128(_mm_cmpeq_epi8(p, one), level1)),
-            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, two), level2), _mm_and_si128(_mm_cmpeq_epi8(p, three), level3)));
+        const __m128i m = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, _mm_setzero_si128()), level0),
+                                                    _mm_and_si128(_mm_cmpeq_epi8(p, one), level1)),
+                                       _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(p, two), level2),
+                                                    _mm_and_si128(_mm_cmpeq_epi8(p, three), level3)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + x), m);
         // Bytes b0 b1 -> b0 << 2 | b1 in each 16-bit lane, then lanes l0 l1 -> l0 << 4 | l1 in
         // each 32-bit lane: one packed byte a lane, leftmost pixel highest.
         const __m128i pairs = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(m, lowBytes), 2), _mm_srli_epi16(m, 8));
-        const __m128i quads = _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, lowWords), 4), _mm_srli_epi32(pairs, 16));
+        const __m128i quads =
+            _mm_or_si128(_mm_slli_epi32(_mm_and_si128(pairs, lowWords), 4), _mm_srli_epi32(pairs, 16));
         const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(quads, quads), _mm_setzero_si128());
         const int four = _mm_cvtsi128_si32(bytes);
         std::memcpy(out, &four, 4);

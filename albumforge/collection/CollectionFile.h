@@ -12,14 +12,15 @@ namespace albumforge {
 
 // File layout, written once.
 namespace collection {
-constexpr std::size_t HeaderSize = 16;        // FormatByte, ImageCount (u16), 13 zero bytes
+constexpr std::size_t HeaderSize = 16;  // FormatByte, ImageCount (u16), 13 zero bytes
 constexpr std::size_t FormatByteOffset = 0;
 constexpr std::size_t ImageCountOffset = 1;
-constexpr std::size_t DirEntrySize = 64;      // ImageOffset (u32), ImageName (44), 16 zero bytes
+constexpr std::size_t DirEntrySize = 64;  // ImageOffset (u32), ImageName (44), 16 zero bytes
 constexpr std::size_t DirImageOffset = 0;
 constexpr std::size_t DirImageName = 4;
 constexpr std::size_t NameFieldSize = 44;
-constexpr std::size_t ImageHeaderSize = 16;   // Reserved1, Width, BitsPerPixel, RowBytes, Height, Reserved2 (u16), DataSize (u32)
+constexpr std::size_t ImageHeaderSize =
+    16;  // Reserved1, Width, BitsPerPixel, RowBytes, Height, Reserved2 (u16), DataSize (u32)
 constexpr std::size_t ImageWidth = 2;
 constexpr std::size_t ImageBitsPerPixel = 4;
 constexpr std::size_t ImageRowBytes = 6;
@@ -73,18 +74,18 @@ public:
     const std::string& TempFileName() const { return tempFileName_; }
 
 private:
-    void Abandon() noexcept;                   // closes and deletes the temporary file, if still ours
-    void Release() noexcept;                   // lets go of the hold
+    void Abandon() noexcept;                          // closes and deletes the temporary file, if still ours
+    void Release() noexcept;                          // lets go of the hold
     [[noreturn]] void Fail(const std::string& what);  // Abandon, then "what <file>. <errno text>"
     void WriteAt(std::uint64_t position, const void* data, std::size_t size);
 
     std::string tempFileName_;
     std::FILE* file_ = nullptr;
-    int heldFd_ = -1;            // the temporary file, locked; open to its rename or deletion
+    int heldFd_ = -1;  // the temporary file, locked; open to its rename or deletion
     std::uint64_t dirPos_ = 0;
     unsigned entriesLeft_ = 0;
-    std::uint64_t endPos_ = 0;   // where the next image block goes
-    bool created_ = false;       // the temporary file is ours to delete
+    std::uint64_t endPos_ = 0;  // where the next image block goes
+    bool created_ = false;      // the temporary file is ours to delete
     bool finished_ = false;
 };
 

@@ -35,10 +35,12 @@ struct DecodeAhead::State {
     };
 
     State(std::vector<std::string> pictures, Loader load, Sizer size, std::size_t budget)
-        : pictures(std::move(pictures)), load(std::move(load)), size(std::move(size)), budget(budget),
+        : pictures(std::move(pictures)),
+          load(std::move(load)),
+          size(std::move(size)),
+          budget(budget),
           slots(this->pictures.size())
-    {
-    }
+    {}
 
     bool Alone(const Slot& slot) const { return !slot.reserve || *slot.reserve > budget; }
     bool InReach() const { return next < slots.size() && next - taken < 2 * workers; }

@@ -248,10 +248,10 @@ std::string ExtractionMessage(const std::string& folderName, int count, const st
         named += (i == 0 ? "" : ", ") + Quoted(repeatedIds[i]);
     if (repeatedIds.size() > MostNamed)
         named += " и ещё " + std::to_string(repeatedIds.size() - MostNamed);
-    message += repeatedIds.size() == 1 ? "\rПовторяется идентификатор " + named +
-                                             ": в файле осталась последняя иллюстрация с этим именем"
-                                       : "\rПовторяются идентификаторы " + named +
-                                             ": в каждом файле осталась последняя иллюстрация с его именем";
+    message +=
+        repeatedIds.size() == 1
+            ? "\rПовторяется идентификатор " + named + ": в файле осталась последняя иллюстрация с этим именем"
+            : "\rПовторяются идентификаторы " + named + ": в каждом файле осталась последняя иллюстрация с его именем";
     return message;
 }
 

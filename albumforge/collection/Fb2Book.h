@@ -24,7 +24,9 @@ int CountOccurrences(std::string_view text, std::string_view sub);
 // counted from 1, 0 for "not found"). The text must outlive the scanner.
 class Fb2Scanner {
 public:
-    explicit Fb2Scanner(std::string_view text) : text_(text) {}
+    explicit Fb2Scanner(std::string_view text)
+        : text_(text)
+    {}
     // A text that ends with the statement would leave the scanner viewing nothing.
     explicit Fb2Scanner(std::string&&) = delete;
 

@@ -9,7 +9,11 @@ thread_local const std::atomic<bool>* dropFlag = nullptr;
 
 bool DecodeDropped() { return dropFlag && dropFlag->load(std::memory_order_relaxed); }
 
-DecodeDropScope::DecodeDropScope(const std::atomic<bool>& flag) : previous_(dropFlag) { dropFlag = &flag; }
+DecodeDropScope::DecodeDropScope(const std::atomic<bool>& flag)
+    : previous_(dropFlag)
+{
+    dropFlag = &flag;
+}
 
 DecodeDropScope::~DecodeDropScope() { dropFlag = previous_; }
 

@@ -59,8 +59,8 @@ __attribute__((target("avx2"))) inline __m256i ByteOf(__m256i words, int n)
 __attribute__((target("avx2"))) inline void StorePixels(__m256i blue, __m256i green, __m256i red, std::uint8_t* out)
 {
     // The three low bytes of each 32-bit pixel, packed to 12 bytes in each 128-bit half.
-    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8,
+                                          9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i pixels = _mm256_shuffle_epi8(
         _mm256_or_si256(blue, _mm256_or_si256(_mm256_slli_epi32(green, 8), _mm256_slli_epi32(red, 16))), pack);
     const __m128i first = _mm256_castsi256_si128(pixels);

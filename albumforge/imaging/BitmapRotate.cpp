@@ -65,10 +65,10 @@ bool CoversTargetOnce(const TStretchParams& params, const platform::Bitmap& targ
         return false;
     const std::int64_t x3 = std::int64_t(params.DstP1.x) + params.DstP2.x - params.DstP0.x;
     const std::int64_t y3 = std::int64_t(params.DstP1.y) + params.DstP2.y - params.DstP0.y;
-    const std::int64_t maxX = std::max({std::int64_t(params.DstP0.x), std::int64_t(params.DstP1.x),
-                                        std::int64_t(params.DstP2.x), x3});
-    const std::int64_t maxY = std::max({std::int64_t(params.DstP0.y), std::int64_t(params.DstP1.y),
-                                        std::int64_t(params.DstP2.y), y3});
+    const std::int64_t maxX =
+        std::max({std::int64_t(params.DstP0.x), std::int64_t(params.DstP1.x), std::int64_t(params.DstP2.x), x3});
+    const std::int64_t maxY =
+        std::max({std::int64_t(params.DstP0.y), std::int64_t(params.DstP1.y), std::int64_t(params.DstP2.y), y3});
     return target.Width() == maxX + 1 && target.Height() == maxY + 1;
 }
 
@@ -295,7 +295,8 @@ bool TStretchBitmap::WalkPlane(const TStretchParams& params, std::int32_t& fault
                 if (x.DX == 0 || x.DY == 0 || i == 0)
                     continue;
                 faultX = x.SrcIndex;
-                const std::int64_t sx = std::int64_t(params.SrcX0) + (std::int64_t(x.SrcIndex) + xs[i - 1].SrcIndex) / 2;
+                const std::int64_t sx =
+                    std::int64_t(params.SrcX0) + (std::int64_t(x.SrcIndex) + xs[i - 1].SrcIndex) / 2;
                 if (!copy(px - (y.DX + x.DX) / 2, py - (y.DY + x.DY) / 2, sx, sy))
                     return false;
             }

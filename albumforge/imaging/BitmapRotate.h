@@ -45,8 +45,8 @@ struct TStretchParams {
     TPoint DstP0, DstP1, DstP2;
     std::int32_t XStepBytes = 0, YStepBytes = 0;  // 12 bytes an entry
     std::int32_t DstWidth = 0, DstHeight = 0;
-    std::vector<TStep> XSteps;  // target x edge, DstP0 to DstP1
-    std::vector<TStep> YSteps;  // target y edge, DstP0 to DstP2
+    std::vector<TStep> XSteps;                 // target x edge, DstP0 to DstP1
+    std::vector<TStep> YSteps;                 // target y edge, DstP0 to DstP2
     std::int32_t SrcWidth = 0, SrcHeight = 0;  // the source's size, for the walk's bounds
     std::vector<const std::uint8_t*> SrcRows;
     std::vector<std::uint8_t*> DstRows;
@@ -58,9 +58,9 @@ public:
     TStretchBitmap();
 
     TStretchParams Params;
-    platform::Bitmap* Source = nullptr;  // not owned
-    platform::Bitmap* Target = nullptr;  // not owned; never the same object as Source
-    bool AutoSize = true;                // Execute sizes Target to the target plane's bounding box
+    platform::Bitmap* Source = nullptr;                // not owned
+    platform::Bitmap* Target = nullptr;                // not owned; never the same object as Source
+    bool AutoSize = true;                              // Execute sizes Target to the target plane's bounding box
     platform::Color BackColor = platform::ColorWhite;  // the whole target is filled with it first
     TPlane SourcePlane;
     TPlane TargetPlane;

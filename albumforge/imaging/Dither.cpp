@@ -94,10 +94,9 @@ __attribute__((target("ssse3"))) void GreyRowBlocks(std::uint8_t* p, int blocks)
                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32))};
         __m128i lo = zero, hi = zero;
         for (int c = 0; c < 3; ++c) {
-            const __m128i component =
-                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r[0], mask(Shuffles.gather[c][0])),
-                                          _mm_shuffle_epi8(r[1], mask(Shuffles.gather[c][1]))),
-                             _mm_shuffle_epi8(r[2], mask(Shuffles.gather[c][2])));
+            const __m128i component = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(r[0], mask(Shuffles.gather[c][0])),
+                                                                _mm_shuffle_epi8(r[1], mask(Shuffles.gather[c][1]))),
+                                                   _mm_shuffle_epi8(r[2], mask(Shuffles.gather[c][2])));
             lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(component, zero));
             hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(component, zero));
         }

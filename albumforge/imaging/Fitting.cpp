@@ -52,9 +52,9 @@ void ResizeBitmap(platform::Bitmap& bitmap, int width, int height)
 
 void FitToScreen(platform::Bitmap& bitmap, Orientation orientation)
 {
-    const bool turn = orientation == Orientation::Landscape ||
-                      (orientation == Orientation::Automatic && bitmap.Width() > bitmap.Height() &&
-                       bitmap.Width() > ScreenWidth);
+    const bool turn =
+        orientation == Orientation::Landscape ||
+        (orientation == Orientation::Automatic && bitmap.Width() > bitmap.Height() && bitmap.Width() > ScreenWidth);
     if (bitmap.Empty()) {
         // A picture with one side 0 is an empty page, whichever side it is; turned, it already is 0 x 0.
         if (turn)

@@ -72,10 +72,7 @@ void ShrinkAxis(std::int32_t& min, std::int32_t& max, HasPixels hasPixels)
 
 }  // namespace
 
-void AllocHistogram(THistogram& histogram)
-{
-    histogram.Cells.reset(new std::uint16_t[HistogramCells]());
-}
+void AllocHistogram(THistogram& histogram) { histogram.Cells.reset(new std::uint16_t[HistogramCells]()); }
 
 void FreeHistogram(THistogram& histogram) { histogram.Cells.reset(); }
 
@@ -173,8 +170,8 @@ __attribute__((target("ssse3"))) bool GreyBlocks(const std::uint8_t* p, int bloc
         const __m128i e0 = _mm_shuffle_epi8(r0, m00);
         const __m128i e1 = _mm_or_si128(_mm_shuffle_epi8(r0, m10), _mm_shuffle_epi8(r1, m11));
         const __m128i e2 = _mm_or_si128(_mm_shuffle_epi8(r1, m21), _mm_shuffle_epi8(r2, m22));
-        differ = _mm_or_si128(differ, _mm_or_si128(_mm_xor_si128(e0, r0),
-                                                   _mm_or_si128(_mm_xor_si128(e1, r1), _mm_xor_si128(e2, r2))));
+        differ = _mm_or_si128(
+            differ, _mm_or_si128(_mm_xor_si128(e0, r0), _mm_or_si128(_mm_xor_si128(e1, r1), _mm_xor_si128(e2, r2))));
     }
     return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
 }
@@ -322,15 +319,12 @@ void ShrinkBox(TQuantizeState& state, TColorBox& box)
         return;
     }
     THistogram& h = state.Histogram;
-    ShrinkAxis(box.C0Min, box.C0Max, [&](int c0) {
-        return RegionHasPixels(h, c0, c0, box.C1Min, box.C1Max, box.C2Min, box.C2Max);
-    });
-    ShrinkAxis(box.C1Min, box.C1Max, [&](int c1) {
-        return RegionHasPixels(h, box.C0Min, box.C0Max, c1, c1, box.C2Min, box.C2Max);
-    });
-    ShrinkAxis(box.C2Min, box.C2Max, [&](int c2) {
-        return RegionHasPixels(h, box.C0Min, box.C0Max, box.C1Min, box.C1Max, c2, c2);
-    });
+    ShrinkAxis(box.C0Min, box.C0Max,
+               [&](int c0) { return RegionHasPixels(h, c0, c0, box.C1Min, box.C1Max, box.C2Min, box.C2Max); });
+    ShrinkAxis(box.C1Min, box.C1Max,
+               [&](int c1) { return RegionHasPixels(h, box.C0Min, box.C0Max, c1, c1, box.C2Min, box.C2Max); });
+    ShrinkAxis(box.C2Min, box.C2Max,
+               [&](int c2) { return RegionHasPixels(h, box.C0Min, box.C0Max, box.C1Min, box.C1Max, c2, c2); });
 
     const SideLengths l = LengthsOf(box);
     box.Volume = l.l0 * l.l0 + l.l1 * l.l1 + l.l2 * l.l2;
@@ -372,8 +366,8 @@ TColorBox* LargestVolumeBox(TColorBox* boxes, int numBoxes)
 int SplitBoxes(TQuantizeState& state, TColorBox* boxes, int numBoxes, int wanted)
 {
     while (numBoxes < wanted) {
-        TColorBox* b = 2 * numBoxes <= wanted ? LargestPopulationBox(boxes, numBoxes)
-                                              : LargestVolumeBox(boxes, numBoxes);
+        TColorBox* b =
+            2 * numBoxes <= wanted ? LargestPopulationBox(boxes, numBoxes) : LargestVolumeBox(boxes, numBoxes);
         if (!b)
             break;
         TColorBox& n = boxes[numBoxes];
@@ -495,8 +489,8 @@ int NearbyColors(const TQuantizeState& state, int minC0, int minC1, int minC2, s
     return count;
 }
 
-void BestColors(const TQuantizeState& state, int minC0, int minC1, int minC2, int count,
-                const std::uint8_t* list, std::uint8_t* best)
+void BestColors(const TQuantizeState& state, int minC0, int minC1, int minC2, int count, const std::uint8_t* list,
+                std::uint8_t* best)
 {
     std::int32_t bestDist[UpdateBoxCells];
     std::fill(std::begin(bestDist), std::end(bestDist), INT32_MAX);
@@ -673,7 +667,9 @@ constexpr int ValueMax = 512;
 class GreyDitherTables {
 public:
     explicit GreyDitherTables(TQuantizeState& state)
-        : index_(ValueMax - ValueMin + 1), error_(ValueMax - ValueMin + 1), carry_(2 * std::size_t(SumCount))
+        : index_(ValueMax - ValueMin + 1),
+          error_(ValueMax - ValueMin + 1),
+          carry_(2 * std::size_t(SumCount))
     {
         for (int v = ValueMin; v <= ValueMax; ++v) {
             const std::int32_t c = ClampByte(v);

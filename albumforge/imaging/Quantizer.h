@@ -17,7 +17,7 @@ namespace albumforge {
 
 struct TQuantizeRequest {
     const std::uint8_t* const* InRows = nullptr;  // Height rows of Width pixels of 3 bytes, read only
-    std::uint8_t* const* OutRows = nullptr;        // Height rows of Width bytes: palette indices
+    std::uint8_t* const* OutRows = nullptr;       // Height rows of Width bytes: palette indices
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     std::uint8_t* Palette = nullptr;  // 768 bytes: 256 triples (c0, c1, c2)
@@ -109,8 +109,8 @@ void FillInverseMap(TQuantizeState& state, int c0, int c1, int c2);
 // (minC0, minC1, minC2), in ascending order; returns their number.
 int NearbyColors(const TQuantizeState& state, int minC0, int minC1, int minC2, std::uint8_t* list);
 // Writes the nearest of the candidates for each of the 512 cells (c0 outer, c2 inner).
-void BestColors(const TQuantizeState& state, int minC0, int minC1, int minC2, int count,
-                const std::uint8_t* list, std::uint8_t* best);
+void BestColors(const TQuantizeState& state, int minC0, int minC1, int minC2, int count, const std::uint8_t* list,
+                std::uint8_t* best);
 // The palette index of a pixel value, filling the inverse map where it is not yet known.
 std::uint8_t LookUpColor(TQuantizeState& state, int p0, int p1, int p2);
 

@@ -75,7 +75,8 @@ public:
         const QModelIndex source = mapToSource(index);
         switch (index.column()) {
         case SizeColumn:
-            return files->isDir(source) ? QIdentityProxyModel::data(index, role) : QVariant(SizeText(files->size(source)));
+            return files->isDir(source) ? QIdentityProxyModel::data(index, role)
+                                        : QVariant(SizeText(files->size(source)));
         case TypeColumn:
             return files->isDir(source) ? QVariant(QString("Папка")) : QIdentityProxyModel::data(index, role);
         case DateColumn:
@@ -250,7 +251,8 @@ bool OpenFileDialog(const std::string& title, const std::string& initialDir, con
 
 // ---- The open-picture dialog ----
 
-TOpenPictureDialog::TOpenPictureDialog(QWidget* parent) : QFileDialog(parent, "Выберите графическими файл...")
+TOpenPictureDialog::TOpenPictureDialog(QWidget* parent)
+    : QFileDialog(parent, "Выберите графическими файл...")
 {
     setObjectName("OD");
     setOption(QFileDialog::DontUseNativeDialog);

@@ -89,7 +89,9 @@ std::string CollectionFolder()
 
 // ---- The list box ----
 
-TFileListBox::TFileListBox(TMainForm& form, QWidget* parent) : QListWidget(parent), form_(form)
+TFileListBox::TFileListBox(TMainForm& form, QWidget* parent)
+    : QListWidget(parent),
+      form_(form)
 {
     setItemDelegate(new FixedHeightDelegate(this));
     setUniformItemSizes(true);
@@ -195,7 +197,8 @@ void TFileListBox::dropEvent(QDropEvent* event)
 // ---- The window ----
 
 TMainForm::TMainForm(const std::string& firstArgument, QWidget* parent)
-    : QWidget(parent), FirstArgument(firstArgument)
+    : QWidget(parent),
+      FirstArgument(firstArgument)
 {
     CreateControls();
     SetTabOrder();
@@ -217,11 +220,11 @@ void TMainForm::CreateControls()
                           "Добавить файл в список или выбрать fb2-файл");
     btnSelecDir = Place(new QPushButton("Добавить каталог", this), "btnSelecDir", 367, 40, 118, 25,
                         "Добавить в список графические файлы из каталога");
-    btnDelete = Place(new QPushButton("Удалить файл", this), "btnDelete", 367, 72, 118, 25,
-                      "Удалить указанный файл из списка");
+    btnDelete =
+        Place(new QPushButton("Удалить файл", this), "btnDelete", 367, 72, 118, 25, "Удалить указанный файл из списка");
     btnDelete->setEnabled(false);
-    btnClearLB = Place(new QPushButton("Очистить список", this), "btnClearLB", 367, 104, 118, 25,
-                       "Удалить все файлы из списка");
+    btnClearLB =
+        Place(new QPushButton("Очистить список", this), "btnClearLB", 367, 104, 118, 25, "Удалить все файлы из списка");
     btnClearLB->setEnabled(false);
     gbLimit = Place(new QGroupBox(" Ограничение размеров картинок ", this), "gbLimit", 164, 240, 193, 82);
     rbVert = Place(new QRadioButton("Портретная ориентация REred", gbLimit), "rbVert", 8, 20, 177, 17,
@@ -282,9 +285,9 @@ void TMainForm::CreateControls()
 
 void TMainForm::SetTabOrder()
 {
-    const QList<QWidget*> order = {btnSelectFile, btnSelecDir, btnDelete, btnClearLB, btnCOpen, btnBI8,
+    const QList<QWidget*> order = {btnSelectFile, btnSelecDir, btnDelete, btnClearLB, btnCOpen,    btnBI8,
                                    edColName,     cbDither,    rbLB,      rbFB2,      cbOriginals, rbVert,
-                                   rbHoriz,       rbAuto,      btnGO,     btnCancel,  edName,     LB};
+                                   rbHoriz,       rbAuto,      btnGO,     btnCancel,  edName,      LB};
     for (int i = 0; i + 1 < order.size(); ++i)
         setTabOrder(order[i], order[i + 1]);
 }
@@ -345,10 +348,7 @@ void TMainForm::ShowInfo(const std::string& text)
     platform::Messages().Show(text, caption, platform::MessageButtons::Ok, platform::MessageIcon::Information);
 }
 
-bool TMainForm::IsPictureFile(const std::string& fileName)
-{
-    return PictureKindOf(fileName) != PictureKind::None;
-}
+bool TMainForm::IsPictureFile(const std::string& fileName) { return PictureKindOf(fileName) != PictureKind::None; }
 
 void TMainForm::UpdateControls()
 {
@@ -519,7 +519,8 @@ void TMainForm::btnSelecDirClick()
     const std::string joint = folder.back() == '/' ? folder : folder + "/";
     for (const QString& name : sorted)
         AddFile(joint + name.toStdString());
-    const std::string trimmed = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+    const std::string trimmed =
+        folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
     edColName->setText(trimmed == "/" ? QString() : Q(NamePart(trimmed)));
 }
 

@@ -30,7 +30,9 @@ std::string CollectionMessage(const std::string& finalPath, int count)
 // The progress row and the cancel points of the window.
 class TMainForm::RunObserver : public BuildObserver {
 public:
-    explicit RunObserver(TMainForm& form) : form_(form) {}
+    explicit RunObserver(TMainForm& form)
+        : form_(form)
+    {}
     // A run that reaches nothing shows an empty bar, not a busy one (a maximum of 0).
     void Started(int count) override { form_.PB->setMaximum(std::max(count, 1)); }
     void ItemStarted(const std::string& name) override
@@ -61,7 +63,7 @@ bool TMainForm::CancelPoint()
 BuildOptions TMainForm::RunOptions() const
 {
     BuildOptions options;
-    options.orientation = rbHoriz->isChecked() ? Orientation::Landscape
+    options.orientation = rbHoriz->isChecked()  ? Orientation::Landscape
                           : rbAuto->isChecked() ? Orientation::Automatic
                                                 : Orientation::Portrait;
     options.dither = cbDither->isChecked();

@@ -48,16 +48,26 @@ constexpr int VkDown = 40;
 int VirtualKey(int qtKey)
 {
     switch (qtKey) {
-    case Qt::Key_Escape: return VkEscape;
-    case Qt::Key_PageUp: return VkPrior;
-    case Qt::Key_PageDown: return VkNext;
-    case Qt::Key_End: return VkEnd;
-    case Qt::Key_Home: return VkHome;
-    case Qt::Key_Left: return VkLeft;
-    case Qt::Key_Up: return VkUp;
-    case Qt::Key_Right: return VkRight;
-    case Qt::Key_Down: return VkDown;
-    default: return 0;
+    case Qt::Key_Escape:
+        return VkEscape;
+    case Qt::Key_PageUp:
+        return VkPrior;
+    case Qt::Key_PageDown:
+        return VkNext;
+    case Qt::Key_End:
+        return VkEnd;
+    case Qt::Key_Home:
+        return VkHome;
+    case Qt::Key_Left:
+        return VkLeft;
+    case Qt::Key_Up:
+        return VkUp;
+    case Qt::Key_Right:
+        return VkRight;
+    case Qt::Key_Down:
+        return VkDown;
+    default:
+        return 0;
     }
 }
 
@@ -70,15 +80,23 @@ void DrawFigure(QPainter& painter, int glyph, QPoint offset, const QColor& colou
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     const QPoint o = offset;
-    auto left = [&](int x) { painter.drawPolygon(QPolygon({o + QPoint(x, 7), o + QPoint(x + 5, 2), o + QPoint(x + 5, 12)})); };
-    auto right = [&](int x) { painter.drawPolygon(QPolygon({o + QPoint(x + 5, 7), o + QPoint(x, 2), o + QPoint(x, 12)})); };
+    auto left = [&](int x) {
+        painter.drawPolygon(QPolygon({o + QPoint(x, 7), o + QPoint(x + 5, 2), o + QPoint(x + 5, 12)}));
+    };
+    auto right = [&](int x) {
+        painter.drawPolygon(QPolygon({o + QPoint(x + 5, 7), o + QPoint(x, 2), o + QPoint(x, 12)}));
+    };
     switch (glyph) {
     case GlyphFirst:
         painter.drawRect(QRect(o + QPoint(3, 2), QSize(2, 11)));
         left(6);
         break;
-    case GlyphPrev: left(4); break;
-    case GlyphNext: right(5); break;
+    case GlyphPrev:
+        left(4);
+        break;
+    case GlyphNext:
+        right(5);
+        break;
     case GlyphEnd:
         right(3);
         painter.drawRect(QRect(o + QPoint(9, 2), QSize(2, 11)));
@@ -122,7 +140,8 @@ std::string Trimmed(const std::string& text)
 
 }  // namespace
 
-TViewForm::TViewForm(QWidget* parent) : QDialog(parent)
+TViewForm::TViewForm(QWidget* parent)
+    : QDialog(parent)
 {
     CreateControls();
 }
@@ -247,8 +266,8 @@ void TViewForm::keyPressEvent(QKeyEvent* event)
 
 void TViewForm::FormShow()
 {
-    setWindowTitle(QFileInfo(QString::fromStdString(ColFileName)).completeBaseName() + "  (изображений: " +
-                   QString::number(ImageCount) + ")");
+    setWindowTitle(QFileInfo(QString::fromStdString(ColFileName)).completeBaseName() +
+                   "  (изображений: " + QString::number(ImageCount) + ")");
     ShowPage(CurrentImage);
 }
 
@@ -276,8 +295,8 @@ void TViewForm::ShowPage(std::uint16_t n)
     ImageHeader = {page.Width, page.Height};
     ShownDamaged = !whole;
 
-    QString caption = QString::number(n) + " ( " + QString::number(page.Width) + " x " +
-                      QString::number(page.Height) + " ):  " + QString::fromStdString(name);
+    QString caption = QString::number(n) + " ( " + QString::number(page.Width) + " x " + QString::number(page.Height) +
+                      " ):  " + QString::fromStdString(name);
     if (!whole)
         caption += "  (изображение повреждено)";
     lbPicName->setText(caption);
@@ -350,16 +369,27 @@ void TViewForm::sbEndClick()
 void TViewForm::FormKeyDown(int key)
 {
     switch (key) {
-    case VkHome: sbFirstClick(); break;
+    case VkHome:
+        sbFirstClick();
+        break;
     case VkPrior:
     case VkLeft:
-    case VkUp: cbPrevClick(); break;
+    case VkUp:
+        cbPrevClick();
+        break;
     case VkNext:
     case VkRight:
-    case VkDown: sbNextClick(); break;
-    case VkEnd: sbEndClick(); break;
-    case VkEscape: close(); break;
-    default: break;
+    case VkDown:
+        sbNextClick();
+        break;
+    case VkEnd:
+        sbEndClick();
+        break;
+    case VkEscape:
+        close();
+        break;
+    default:
+        break;
     }
 }
 

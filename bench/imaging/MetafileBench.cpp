@@ -41,7 +41,8 @@ std::string Wmf(int side)
 std::string Emf(int side)
 {
     std::string records;
-    Put32(records, 39), Put32(records, 24), Put32(records, 1), Put32(records, 0), Put32(records, 0xFF), Put32(records, 0);
+    Put32(records, 39), Put32(records, 24), Put32(records, 1), Put32(records, 0), Put32(records, 0xFF),
+        Put32(records, 0);
     Put32(records, 37), Put32(records, 12), Put32(records, 1);
     Put32(records, 43), Put32(records, 24);
     for (int v : {side / 4, side / 4, side * 3 / 4, side * 3 / 4})
@@ -52,7 +53,8 @@ std::string Emf(int side)
     Put32(header, 1), Put32(header, 88);
     for (int v : {0, 0, side - 1, side - 1, 0, 0, hundredths, hundredths})
         Put32(header, std::uint32_t(v));
-    Put32(header, 0x464D4520), Put32(header, 0x10000), Put32(header, std::uint32_t(88 + records.size())), Put32(header, 5);
+    Put32(header, 0x464D4520), Put32(header, 0x10000), Put32(header, std::uint32_t(88 + records.size())),
+        Put32(header, 5);
     Put16(header, 2), Put16(header, 0), Put32(header, 0), Put32(header, 0), Put32(header, 0);
     Put32(header, 960), Put32(header, 960), Put32(header, 254), Put32(header, 254);
     return header + records;

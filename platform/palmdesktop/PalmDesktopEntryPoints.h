@@ -197,8 +197,7 @@
     UNTYPED(LogCloseLog)
 
 // instaide.dll (1)
-#define PALMDESKTOP_INSTAIDE_ENTRY_POINTS(UNTYPED, CALLED) \
-    CALLED(PltInstallFile)
+#define PALMDESKTOP_INSTAIDE_ENTRY_POINTS(UNTYPED, CALLED) CALLED(PltInstallFile)
 #include <cstdint>
 
 namespace palmdesktop {

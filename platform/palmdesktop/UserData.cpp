@@ -21,7 +21,8 @@ std::mutex ListingLock;
 std::vector<std::string> Listing;
 bool Listed = false;
 
-std::vector<std::string> ReadListing() {
+std::vector<std::string> ReadListing()
+{
     std::vector<std::string> users = palmdesktop::ReadUsers(Root());
     const std::lock_guard<std::mutex> lock(ListingLock);
     Listing = users;
@@ -31,10 +32,12 @@ std::vector<std::string> ReadListing() {
 
 // Calls f with the users of the current listing.
 template <typename F>
-auto WithListing(F f) {
+auto WithListing(F f)
+{
     {
         const std::lock_guard<std::mutex> lock(ListingLock);
-        if (Listed) return f(Listing);
+        if (Listed)
+            return f(Listing);
     }
     const std::vector<std::string> users = ReadListing();
     return f(users);
@@ -44,8 +47,10 @@ auto WithListing(F f) {
 
 // A root that does not fit the buffer with its closing zero is answered as none: a cut path would
 // name another folder.
-PALMDESKTOP_EXPORT std::int32_t UmGetRootDirectory(char* buffer, std::int16_t* size) {
-    if (buffer == nullptr || size == nullptr || *size <= 0) return -1;
+PALMDESKTOP_EXPORT std::int32_t UmGetRootDirectory(char* buffer, std::int16_t* size)
+{
+    if (buffer == nullptr || size == nullptr || *size <= 0)
+        return -1;
     const std::string root = Root();
     const bool fits = root.size() < static_cast<size_t>(*size);
     const size_t n = fits ? root.size() : 0;
@@ -55,15 +60,19 @@ PALMDESKTOP_EXPORT std::int32_t UmGetRootDirectory(char* buffer, std::int16_t* s
     return n == 0 ? -1 : 0;
 }
 
-PALMDESKTOP_EXPORT std::int16_t UmGetUserCount() {
+PALMDESKTOP_EXPORT std::int16_t UmGetUserCount()
+{
     return static_cast<std::int16_t>(std::min<size_t>(ReadListing().size(), 32767));
 }
 
 #ifndef PALMDESKTOP_PARTIAL
-PALMDESKTOP_EXPORT std::int32_t UmGetUserID(std::int32_t index, std::uint32_t* id) {
-    if (id == nullptr) return -1;
+PALMDESKTOP_EXPORT std::int32_t UmGetUserID(std::int32_t index, std::uint32_t* id)
+{
+    if (id == nullptr)
+        return -1;
     return WithListing([&](const std::vector<std::string>& users) {
-        if (index < 0 || static_cast<size_t>(index) >= users.size()) return -1;
+        if (index < 0 || static_cast<size_t>(index) >= users.size())
+            return -1;
         *id = kFirstUserID + static_cast<std::uint32_t>(index);
         return 0;
     });
@@ -71,8 +80,10 @@ PALMDESKTOP_EXPORT std::int32_t UmGetUserID(std::int32_t index, std::uint32_t* i
 
 // Copies at most *size bytes of the name, with a closing zero when there is room, and leaves the
 // name's length (without the zero) in *size.
-PALMDESKTOP_EXPORT std::int32_t UmGetUserName(std::uint32_t id, char* buffer, std::int16_t* size) {
-    if (buffer == nullptr || size == nullptr) return -1;
+PALMDESKTOP_EXPORT std::int32_t UmGetUserName(std::uint32_t id, char* buffer, std::int16_t* size)
+{
+    if (buffer == nullptr || size == nullptr)
+        return -1;
     return WithListing([&](const std::vector<std::string>& users) {
         if (id < kFirstUserID || id - kFirstUserID >= users.size() || *size <= 0) {
             *size = 0;
@@ -81,7 +92,8 @@ PALMDESKTOP_EXPORT std::int32_t UmGetUserName(std::uint32_t id, char* buffer, st
         const std::string& name = users[id - kFirstUserID];
         const size_t n = std::min(name.size(), static_cast<size_t>(*size));
         std::memcpy(buffer, name.data(), n);
-        if (n < static_cast<size_t>(*size)) buffer[n] = '\0';
+        if (n < static_cast<size_t>(*size))
+            buffer[n] = '\0';
         *size = static_cast<std::int16_t>(n);
         return 0;
     });

@@ -32,22 +32,18 @@ TEST_P(Base64Decode, GivesTheBytes) { EXPECT_EQ(Decoded(GetParam().text), GetPar
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Base64Decode,
-    testing::Values(DecodeCase{"ThreeBytes", "QUJD", "ABC"},
-                    DecodeCase{"OnePad", "QUI=", "AB"},
+    testing::Values(DecodeCase{"ThreeBytes", "QUJD", "ABC"}, DecodeCase{"OnePad", "QUI=", "AB"},
                     DecodeCase{"TwoPads", "QQ==", "A"},
                     // The last group of two characters is ignored.
                     DecodeCase{"ShortLastGroup", "QUJDRA", "ABC"},
                     // The "<" of "</binary>" ends every content.
-                    DecodeCase{"ClosingBracket", "QUJD<", "ABC"},
-                    DecodeCase{"ThreeAndBracket", "QUI<", "AB"},
+                    DecodeCase{"ClosingBracket", "QUJD<", "ABC"}, DecodeCase{"ThreeAndBracket", "QUI<", "AB"},
                     DecodeCase{"TwoAndBracketLost", "QUJDQQ<", "ABC"},
                     // "?" counts as six 0 bits: 16, 0, 16 and "=" give 0x40 0x04 0x00, of which one byte.
                     DecodeCase{"InvalidInside", "Q?Q=", "\x40"},
                     // A space takes its place in a group and shifts what follows.
-                    DecodeCase{"SpaceShifts", "QU JD", "A@"},
-                    DecodeCase{"OneValidGivesNothing", "Q===", ""},
-                    DecodeCase{"NoneValid", "====", ""},
-                    DecodeCase{"Empty", "", ""},
+                    DecodeCase{"SpaceShifts", "QU JD", "A@"}, DecodeCase{"OneValidGivesNothing", "Q===", ""},
+                    DecodeCase{"NoneValid", "====", ""}, DecodeCase{"Empty", "", ""},
                     DecodeCase{"HighBits", "////", "\xFF\xFF\xFF"},
                     DecodeCase{"PlusAndDigits", "+09z", "\xFB\x4F\x73"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -54,7 +54,8 @@ void ExpectSameBytes(const Bitmap& actual, const Bitmap& expected)
     ASSERT_EQ(actual.Format(), expected.Format());
     ASSERT_EQ(actual.RowBytes(), expected.RowBytes());
     for (int y = 0; y < actual.Height(); ++y)
-        ASSERT_EQ(std::memcmp(actual.ScanLine(y), expected.ScanLine(y), std::size_t(actual.RowBytes())), 0) << "row " << y;
+        ASSERT_EQ(std::memcmp(actual.ScanLine(y), expected.ScanLine(y), std::size_t(actual.RowBytes())), 0)
+            << "row " << y;
 }
 
 }  // namespace
@@ -62,9 +63,9 @@ void ExpectSameBytes(const Bitmap& actual, const Bitmap& expected)
 TEST(RotateCrossCheck, TiledTurnsMatchTheWalkAndThePlainCopy)
 {
     std::mt19937 random(20261216);
-    std::vector<std::pair<int, int>> sizes = {{1, 1},  {1, 2},   {2, 1},  {1, 97},  {97, 1},  {2, 3},
-                                              {3, 2},  {5, 3},   {63, 64}, {64, 63}, {65, 129}, {130, 67},
-                                              {1, 300}, {300, 1}, {128, 128}};
+    std::vector<std::pair<int, int>> sizes = {{1, 1},    {1, 2},    {2, 1},   {1, 97},  {97, 1},
+                                              {2, 3},    {3, 2},    {5, 3},   {63, 64}, {64, 63},
+                                              {65, 129}, {130, 67}, {1, 300}, {300, 1}, {128, 128}};
     for (int i = 0; i < 25; ++i)
         sizes.push_back({1 + int(random() % 200), 1 + int(random() % 200)});
     const struct {

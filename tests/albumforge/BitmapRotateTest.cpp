@@ -25,7 +25,10 @@ namespace {
 using Recorder = testsupport::InstalledMessageRecorder;
 
 // A colour of its own for every pixel of pictures up to 256 x 256.
-Color Marked(int x, int y) { return platform::RgbColor(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * 7 + y * 13 + 1)); }
+Color Marked(int x, int y)
+{
+    return platform::RgbColor(std::uint8_t(x), std::uint8_t(y), std::uint8_t(x * 7 + y * 13 + 1));
+}
 
 Bitmap MarkedBitmap(int width, int height)
 {
@@ -55,10 +58,22 @@ struct Turn {
 };
 
 const Turn Turns[] = {
-    {0, true, [](int x, int y, int, int h) { return TPoint{h - 1 - y, x}; }},
-    {1, false, [](int x, int y, int w, int h) { return TPoint{w - 1 - x, h - 1 - y}; }},
-    {2, true, [](int x, int y, int w, int) { return TPoint{y, w - 1 - x}; }},
-    {255, true, [](int x, int y, int w, int) { return TPoint{y, w - 1 - x}; }},
+    {0, true,
+     [](int x, int y, int, int h) {
+         return TPoint{h - 1 - y, x};
+     }},
+    {1, false,
+     [](int x, int y, int w, int h) {
+         return TPoint{w - 1 - x, h - 1 - y};
+     }},
+    {2, true,
+     [](int x, int y, int w, int) {
+         return TPoint{y, w - 1 - x};
+     }},
+    {255, true,
+     [](int x, int y, int w, int) {
+         return TPoint{y, w - 1 - x};
+     }},
 };
 
 }  // namespace
@@ -111,11 +126,8 @@ TEST(RotateBitmap, PaletteFormatsComeBackWithTheirColours)
         PixelFormat format;
         const platform::Palette* palette;
     } cases[] = {
-        {PixelFormat::Bits8, &palette},
-        {PixelFormat::Bits8, nullptr},
-        {PixelFormat::Bits4, nullptr},
-        {PixelFormat::Bits1, nullptr},
-        {PixelFormat::Bits32, nullptr},
+        {PixelFormat::Bits8, &palette}, {PixelFormat::Bits8, nullptr},  {PixelFormat::Bits4, nullptr},
+        {PixelFormat::Bits1, nullptr},  {PixelFormat::Bits32, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(platform::BitsPerPixel(c.format));
@@ -150,7 +162,10 @@ TEST(RotateBitmap, EmptyPictureShowsOneMessageAndStaysEmpty)
     const struct {
         int width, height;
         PixelFormat format;
-    } cases[] = {{0, 0, PixelFormat::Bits24}, {0, 0, PixelFormat::Bits8}, {0, 4, PixelFormat::Bits24}, {4, 0, PixelFormat::Bits24}};
+    } cases[] = {{0, 0, PixelFormat::Bits24},
+                 {0, 0, PixelFormat::Bits8},
+                 {0, 4, PixelFormat::Bits24},
+                 {4, 0, PixelFormat::Bits24}};
     for (const auto& c : cases)
         for (const Turn& turn : Turns) {
             SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", code " << int(turn.code));
@@ -196,12 +211,19 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
         s.TargetPlane.P2 = {-2, 0};
     };
     const Case cases[] = {
-        {"no bitmaps", [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap&) { quarterTurn(s); }, "Нет исходного изображения"},
+        {"no bitmaps", [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap&) { quarterTurn(s); },
+         "Нет исходного изображения"},
         {"no target, 32-bit source",
-         [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap& wide) { quarterTurn(s); s.Source = &wide; },
+         [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap& wide) {
+             quarterTurn(s);
+             s.Source = &wide;
+         },
          "Нет целевого изображения"},
         {"same 32-bit bitmap twice",
-         [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap& wide) { quarterTurn(s); s.Source = s.Target = &wide; },
+         [&](TStretchBitmap& s, Bitmap&, Bitmap&, Bitmap& wide) {
+             quarterTurn(s);
+             s.Source = s.Target = &wide;
+         },
          "Исходное и целевое изображения должны быть разными"},
         {"32-bit target, skewed source plane",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap&, Bitmap& wide) {
@@ -212,7 +234,11 @@ TEST(TStretchBitmap, ChecksRunInOrderAndChangeNothing)
          },
          "Оба изображения должны быть 24-битными"},
         {"32-bit source",
-         [&](TStretchBitmap& s, Bitmap&, Bitmap& target, Bitmap& wide) { quarterTurn(s); s.Source = &wide; s.Target = &target; },
+         [&](TStretchBitmap& s, Bitmap&, Bitmap& target, Bitmap& wide) {
+             quarterTurn(s);
+             s.Source = &wide;
+             s.Target = &target;
+         },
          "Оба изображения должны быть 24-битными"},
         {"source plane skewed though marked oblique, and outside",
          [&](TStretchBitmap& s, Bitmap& source, Bitmap& target, Bitmap&) {
@@ -385,10 +411,8 @@ TEST(TStretchBitmap, AHalfStepHoleTakesTheSourcePixelHalfWayDownBothEdges)
     // The source pixel of each target pixel, as x and y; -1 for none.
     const int m = -1;
     const int expected[5][5][2] = {
-        {{m, m}, {m, m}, {0, 0}, {m, m}, {m, m}},
-        {{m, m}, {0, 1}, {0, 0}, {1, 0}, {m, m}},
-        {{0, 3}, {0, 2}, {1, 1}, {2, 0}, {3, 0}},
-        {{m, m}, {1, 3}, {2, 2}, {3, 1}, {m, m}},
+        {{m, m}, {m, m}, {0, 0}, {m, m}, {m, m}}, {{m, m}, {0, 1}, {0, 0}, {1, 0}, {m, m}},
+        {{0, 3}, {0, 2}, {1, 1}, {2, 0}, {3, 0}}, {{m, m}, {1, 3}, {2, 2}, {3, 1}, {m, m}},
         {{m, m}, {m, m}, {3, 3}, {m, m}, {m, m}},
     };
     for (int y = 0; y < 5; ++y)

@@ -44,7 +44,9 @@ using testsupport::ScratchFolder;
 // Everything the run shows, in order, as text; CancelPoint answers true at call number cancelAt.
 class RecordingObserver : public albumforge::BuildObserver {
 public:
-    explicit RecordingObserver(int cancelAt = 0) : cancelAt_(cancelAt) {}
+    explicit RecordingObserver(int cancelAt = 0)
+        : cancelAt_(cancelAt)
+    {}
     void Started(int count) override { Log.push_back("started " + std::to_string(count)); }
     void ItemStarted(const std::string& name) override { Log.push_back("item " + name); }
     bool CancelPoint() override
@@ -88,7 +90,8 @@ std::string StripedPng(int w, int h)
 // A list of every kind the run reads: BMP, JPEG (small and large enough to be scaled), PNG, GIF,
 // EMF, WMF, a name no loader takes, and a page of an opened collection.
 struct MixedList {
-    explicit MixedList(const ScratchFolder& folder) : folder_(folder)
+    explicit MixedList(const ScratchFolder& folder)
+        : folder_(folder)
     {
         platform::Bitmap bmp(31, 17, platform::PixelFormat::Bits24);
         bmp.GetCanvas().BrushColor = platform::RgbColor(90, 160, 30);
@@ -97,15 +100,16 @@ struct MixedList {
         Add("a.bmp");
         Write("b.jpg", GrowingJpeg(1300, 900));
         Write("c.png", StripedPng(45, 70));
-        const unsigned char gif[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-                                     0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+        const unsigned char gif[] = {'G',  'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0,    0, 0xFF, 0xFF,
+                                     0xFF, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3B};
         Write("d.gif", std::string(reinterpret_cast<const char*>(gif), sizeof gif));
         Write("e.emf", fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0x0000FF));
         Write("f.wmf", fixtures::WriteWmfRectangle(40, 30, 96, 0, 0, {4, 4, 30, 20}, 0xFF0000));
         Write("g.txt", "not a picture");
         Write("h.jpg", GrowingJpeg(700, 1200));
-        testsupport::WriteWholeFile(folder / "pages.bi8",
-                            testsupport::CollectionBytes(1, 1, {{"kept", testsupport::PackedBlock(3, 2, {0, 1, 2, 3, 2, 1})}}));
+        testsupport::WriteWholeFile(
+            folder / "pages.bi8",
+            testsupport::CollectionBytes(1, 1, {{"kept", testsupport::PackedBlock(3, 2, {0, 1, 2, 3, 2, 1})}}));
         Sources.push_back({"", 0, "kept page"});
     }
     void Write(const std::string& name, const std::string& bytes)
@@ -137,7 +141,7 @@ struct RunResult {
 };
 
 RunResult Build(const ScratchFolder& folder, const std::vector<PageSource>& sources, int threads, int cancelAt,
-              albumforge::Orientation orientation = albumforge::Orientation::Automatic)
+                albumforge::Orientation orientation = albumforge::Orientation::Automatic)
 {
     std::filesystem::remove(folder / "album.bi8");
     BuildOptions options;
@@ -214,7 +218,8 @@ TEST(BuildPipeline, ALoadingErrorNamesThePictureAndKeepsItsKind)
                                             observer);
             ADD_FAILURE() << "a cut JPEG was built";
         } catch (const platform::EInvalidGraphic& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "cut.jpg" + "\": Неверный файл JPEG", 0), 0u) << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("\"" + folder / "cut.jpg" + "\": Неверный файл JPEG", 0), 0u)
+                << e.what();
         }
         try {
             albumforge::BuildListCollection(folder.Path(), "album", {{folder / "pipe.png", -1, "pipe"}}, "", options,
@@ -263,7 +268,9 @@ TEST(BuildPipeline, ACollectionNameMustBeAFileNameOfTheFolder)
 // decodes are held until `together` of them run at once, so that as many run together as may; from
 // then on decodes run free.
 struct CountingLoader {
-    explicit CountingLoader(int together) : together(together) {}
+    explicit CountingLoader(int together)
+        : together(together)
+    {}
     void operator()(platform::Bitmap& bitmap, const std::string& size)
     {
         {
@@ -361,7 +368,14 @@ TEST(DecodeAhead, TheRunWaitingForAPictureIsCalledBackWhileItWaits)
             bitmap = platform::Bitmap(5, 5);
         },
         TinyPicture, 1, 1 << 30);
-    EXPECT_EQ(decoded.Take(0, [&] { calls.Add(); return false; }).Width(), 5);
+    EXPECT_EQ(decoded
+                  .Take(0,
+                        [&] {
+                            calls.Add();
+                            return false;
+                        })
+                  .Width(),
+              5);
     EXPECT_GE(calls.Count(), 5) << "a window waiting would not repaint";
 }
 
@@ -428,15 +442,13 @@ struct SizedLoader {
     }
 };
 
-std::optional<std::size_t> HeaderOf(const std::string& name)
-{
-    return name == "?" ? std::nullopt : SquareBytes(name);
-}
+std::optional<std::size_t> HeaderOf(const std::string& name) { return name == "?" ? std::nullopt : SquareBytes(name); }
 
 // Takes every picture in order, as a run does; before taking picture i, and before giving the one
 // before back, waits until started(i) decodes have started.
-void TakeAll(albumforge::DecodeAhead& decoded, SizedLoader& loader, const std::vector<std::string>& names,
-             const std::function<int(int)>& started = [](int) { return 0; })
+void TakeAll(
+    albumforge::DecodeAhead& decoded, SizedLoader& loader, const std::vector<std::string>& names,
+    const std::function<int(int)>& started = [](int) { return 0; })
 {
     for (std::size_t i = 0; i < names.size(); ++i) {
         EXPECT_TRUE(loader.loads.AwaitAtLeast(started(int(i)))) << "before picture " << i;
@@ -604,7 +616,9 @@ struct HookedObserver : albumforge::BuildObserver {
 // script waits until the test opens the gates of the helpers started by then.
 class HelperStandIn {
 public:
-    HelperStandIn(const ScratchFolder& folder, const std::string& then) : folder_(folder), path_(folder / "helper.sh")
+    HelperStandIn(const ScratchFolder& folder, const std::string& then)
+        : folder_(folder),
+          path_(folder / "helper.sh")
     {
         const std::string real = albumforge::MetafileHelperPath();
         std::string script = "#!/bin/sh\n: >" + folder.Path() + "started.$$\n" + then + "\n";
@@ -877,8 +891,8 @@ TEST(BuildPipeline, ThreadsThatCannotStartLeaveTheRunToTheOthers)
         pthread_attr_init(&attributes);
         pthread_attr_setstacksize(&attributes, std::size_t(1) << 30);
         pthread_setattr_default_np(&attributes);
-        albumforge::DecodeAhead probe({"1", "2", "3"}, [](platform::Bitmap&, const std::string&) {}, HeaderOf, 3,
-                                      1 << 30);
+        albumforge::DecodeAhead probe(
+            {"1", "2", "3"}, [](platform::Bitmap&, const std::string&) {}, HeaderOf, 3, 1 << 30);
         if (probe.Workers() == 3)
             return 3;  // the bound did not stop threads: nothing is shown
         const RunResult bounded = Build(folder, whole.Sources, 3, 0);

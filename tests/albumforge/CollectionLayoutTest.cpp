@@ -62,14 +62,12 @@ TEST_P(PackImageCase, GivesTheBlockByteForByte)
 INSTANTIATE_TEST_SUITE_P(
     Blocks, PackImageCase,
     testing::Values(
-        PackCase{"FourWhite", 4, 1, {3, 3, 3, 3},
-                 Bytes({0, 0, 4, 0, 2, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF})},
+        PackCase{"FourWhite", 4, 1, {3, 3, 3, 3}, Bytes({0, 0, 4, 0, 2, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xFF})},
         // The one pixel in bits 7-6, the rest of the byte 0.
-        PackCase{"OneWide", 1, 2, {3, 1},
-                 Bytes({0, 0, 1, 0, 2, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0xC0, 0x40})},
+        PackCase{"OneWide", 1, 2, {3, 1}, Bytes({0, 0, 1, 0, 2, 0, 1, 0, 2, 0, 0, 0, 2, 0, 0, 0, 0xC0, 0x40})},
         // Pixel 4 in bits 7-6 of the second byte; 0x1B is 0, 1, 2, 3 from the left.
-        PackCase{"FiveWide", 5, 1, {0, 1, 2, 3, 2},
-                 Bytes({0, 0, 5, 0, 2, 0, 2, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x1B, 0x80})},
+        PackCase{
+            "FiveWide", 5, 1, {0, 1, 2, 3, 2}, Bytes({0, 0, 5, 0, 2, 0, 2, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0x1B, 0x80})},
         PackCase{"Empty", 0, 0, {}, Bytes({0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -156,16 +154,26 @@ const std::string Les1251 = "\xCB\xE5\xF1";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, NameFieldCase,
-    testing::Values(NameCase{"Empty", "", std::string(44, '\0')},
-                    NameCase{"Short", "forest", Padded("forest")},
+    testing::Values(NameCase{"Empty", "", std::string(44, '\0')}, NameCase{"Short", "forest", Padded("forest")},
                     NameCase{"FortyThree", std::string(43, 'a'), std::string(43, 'a') + '\0'},
                     NameCase{"FortyFour", std::string(44, 'b'), std::string(42, 'b') + "\x85" + '\0'},
                     NameCase{"Longer", std::string(100, 'c'), std::string(42, 'c') + "\x85" + '\0'},
                     NameCase{"Cyrillic", Les, Padded(Les1251)},
                     // Characters are counted, not UTF-8 bytes: 15 x 3 = 45 characters in 90 bytes.
                     NameCase{"CyrillicFortyFive",
-                             [] { std::string s; for (int i = 0; i < 15; ++i) s += Les; return s; }(),
-                             [] { std::string s; for (int i = 0; i < 14; ++i) s += Les1251; return s; }() + "\x85" + '\0'},
+                             [] {
+                                 std::string s;
+                                 for (int i = 0; i < 15; ++i)
+                                     s += Les;
+                                 return s;
+                             }(),
+                             [] {
+                                 std::string s;
+                                 for (int i = 0; i < 14; ++i)
+                                     s += Les1251;
+                                 return s;
+                             }() +
+                                 "\x85" + '\0'},
                     // 日 is not in code page 1251.
                     NameCase{"OutsideTheCodePage", "a\xE6\x97\xA5z", Padded("a?z")}),
     [](const auto& info) { return std::string(info.param.name); });

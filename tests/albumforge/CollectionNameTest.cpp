@@ -148,7 +148,8 @@ TEST_F(CollectionNames, ANameTooLongForTheFileSystemGetsThatReason)
 TEST_F(CollectionNames, TheWriterRefusesWhatNoFileCanBeNamed)
 {
     const std::set<std::string> before = Contents(folder.Dir());
-    const std::string tooLong = folder / (std::string(std::size_t(::pathconf(folder.Path().c_str(), _PC_NAME_MAX)), 'a') + ".bi~");
+    const std::string tooLong =
+        folder / (std::string(std::size_t(::pathconf(folder.Path().c_str(), _PC_NAME_MAX)), 'a') + ".bi~");
     const struct {
         const char* what;
         std::string temp;

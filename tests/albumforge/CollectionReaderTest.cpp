@@ -76,20 +76,20 @@ BlockFields Fields(std::uint16_t width, std::uint16_t rowBytes, std::uint16_t he
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DamagedPage,
-    testing::Values(
-        DamageCase{"OffsetPastTheEnd", {"past", "", true, 0x7FFFFFF0}},
-        DamageCase{"OffsetAtTheLastU32", {"last", "", true, 0xFFFFFFFF}},
-        // Only eight of the sixteen header bytes are in the file.
-        DamageCase{"HeaderCut", {"cut", ImageBlock(Fields(4, 1, 1, 1, 1)).substr(0, 8)}},
-        DamageCase{"ShortBlock", {"short", ImageBlock(Fields(8, 2, 4, 8, 5))}},
-        DamageCase{"DataSizeBelowRows", {"small", ImageBlock(Fields(8, 2, 4, 7, 8))}},
-        // Eight pixels need two bytes a row.
-        DamageCase{"RowBytesTooSmall", {"narrow", ImageBlock(Fields(8, 1, 4, 4, 4))}},
-        DamageCase{"RowBytesZeroForAWidth", {"zero", ImageBlock(Fields(1, 0, 1, 0, 0))}},
-        // An entry the writer never filled.
-        DamageCase{"OffsetZero", {"unfilled", "", true, 0}},
-        DamageCase{"OffsetInsideTheDirectory", {"inside", "", true, 40}},
-        DamageCase{"HugeSizesInATinyFile", {"huge", ImageBlock(Fields(65535, 16384, 65535, 0xFFFFFFFF, 3))}}),
+    testing::Values(DamageCase{"OffsetPastTheEnd", {"past", "", true, 0x7FFFFFF0}},
+                    DamageCase{"OffsetAtTheLastU32", {"last", "", true, 0xFFFFFFFF}},
+                    // Only eight of the sixteen header bytes are in the file.
+                    DamageCase{"HeaderCut", {"cut", ImageBlock(Fields(4, 1, 1, 1, 1)).substr(0, 8)}},
+                    DamageCase{"ShortBlock", {"short", ImageBlock(Fields(8, 2, 4, 8, 5))}},
+                    DamageCase{"DataSizeBelowRows", {"small", ImageBlock(Fields(8, 2, 4, 7, 8))}},
+                    // Eight pixels need two bytes a row.
+                    DamageCase{"RowBytesTooSmall", {"narrow", ImageBlock(Fields(8, 1, 4, 4, 4))}},
+                    DamageCase{"RowBytesZeroForAWidth", {"zero", ImageBlock(Fields(1, 0, 1, 0, 0))}},
+                    // An entry the writer never filled.
+                    DamageCase{"OffsetZero", {"unfilled", "", true, 0}},
+                    DamageCase{"OffsetInsideTheDirectory", {"inside", "", true, 40}},
+                    DamageCase{"HugeSizesInATinyFile",
+                               {"huge", ImageBlock(Fields(65535, 16384, 65535, 0xFFFFFFFF, 3))}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What is read although it is not what the writer makes.
@@ -152,17 +152,16 @@ TEST_P(TrimmedName, LosesItsBlanksAtBothEndsAndComesInUtf8)
     EXPECT_EQ(reader.Name(0), GetParam().read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, TrimmedName,
-    testing::Values(NameCase{"Zeros", "forest", "forest"},
-                    NameCase{"Blanks", std::string(" \t forest \x01", 11), "forest"},
-                    NameCase{"InnerSpaceStays", "a b", "a b"},
-                    NameCase{"Empty", "", ""},
-                    NameCase{"Cyrillic", "\xCB\xE5\xF1", "\xD0\x9B\xD0\xB5\xD1\x81"},
-                    NameCase{"EllipsisStays", std::string(42, 'n') + "\x85", std::string(42, 'n') + "\xE2\x80\xA6"},
-                    // 44 bytes without a zero: the whole field is the name.
-                    NameCase{"FullField", std::string(44, 'f'), std::string(44, 'f')}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Names, TrimmedName,
+                         testing::Values(NameCase{"Zeros", "forest", "forest"},
+                                         NameCase{"Blanks", std::string(" \t forest \x01", 11), "forest"},
+                                         NameCase{"InnerSpaceStays", "a b", "a b"}, NameCase{"Empty", "", ""},
+                                         NameCase{"Cyrillic", "\xCB\xE5\xF1", "\xD0\x9B\xD0\xB5\xD1\x81"},
+                                         NameCase{"EllipsisStays", std::string(42, 'n') + "\x85",
+                                                  std::string(42, 'n') + "\xE2\x80\xA6"},
+                                         // 44 bytes without a zero: the whole field is the name.
+                                         NameCase{"FullField", std::string(44, 'f'), std::string(44, 'f')}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Files that are no collection at all.
 TEST(CollectionReader, RefusesWhatIsNoCollectionFile)

@@ -28,10 +28,7 @@ class CollectionWriterFaults : public testing::Test {
 protected:
     void SetUp() override { testsupport::WriteWholeFile(final, OlderCollection); }
 
-    void ExpectOlderCollectionUntouched() const
-    {
-        EXPECT_EQ(testsupport::ReadWholeFile(final), OlderCollection);
-    }
+    void ExpectOlderCollectionUntouched() const { EXPECT_EQ(testsupport::ReadWholeFile(final), OlderCollection); }
 
     testsupport::ScratchFolder folder{"collection-faults"};
     std::string temp = folder / "album.bi~";
@@ -113,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
     Steps, WriteErrorCase,
     testing::Values(
         // 16 + 64 x 1000 bytes of directory do not fit.
-        WriteFailure{"Header", 4096, [](CollectionWriter& w, const std::string& t) { w.WriteCollectionHeader(t, 1, 1000); }},
+        WriteFailure{"Header", 4096,
+                     [](CollectionWriter& w, const std::string& t) { w.WriteCollectionHeader(t, 1, 1000); }},
         // A whole page of 120016 bytes does not fit.
         WriteFailure{"Page", 4096,
                      [](CollectionWriter& w, const std::string& t) {

@@ -23,10 +23,7 @@ using platform::PixelFormat;
 
 class DitherTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        detail::BlueWeight = 1, detail::GreenWeight = 3, detail::RedWeight = 2;
-    }
+    void SetUp() override { detail::BlueWeight = 1, detail::GreenWeight = 3, detail::RedWeight = 2; }
 };
 
 Bitmap GreyPicture(int width, int height, const std::vector<int>& greys)
@@ -81,7 +78,7 @@ void ExpectBlackBeyondFour(const platform::Palette& palette)
 
 TEST_F(DitherTest, ClampByte)
 {
-    const std::pair<int, int> cases[] = {{-100000, 0}, {-1, 0},     {0, 0},     {1, 1},
+    const std::pair<int, int> cases[] = {{-100000, 0}, {-1, 0},    {0, 0},     {1, 1},
                                          {254, 254},   {255, 255}, {256, 255}, {INT_MAX, 255}};
     for (const auto& [value, clamped] : cases)
         EXPECT_EQ(detail::ClampByte(value), clamped) << value;
@@ -99,7 +96,7 @@ TEST_F(DitherTest, MakeGrayAveragesTheThreeBytes)
 {
     const struct {
         int red, green, blue, grey;
-    } cases[] = {{255, 0, 0, 85}, {0, 255, 0, 85},     {1, 1, 0, 0},         {1, 1, 1, 1},
+    } cases[] = {{255, 0, 0, 85}, {0, 255, 0, 85},      {1, 1, 0, 0},         {1, 1, 1, 1},
                  {1, 2, 3, 2},    {255, 255, 254, 254}, {255, 255, 255, 255}, {0, 0, 0, 0}};
     Bitmap bitmap(int(std::size(cases)), 1, PixelFormat::Bits24);
     for (int x = 0; x < int(std::size(cases)); ++x)
@@ -151,12 +148,8 @@ TEST_F(DitherTest, RankedPaletteSharesRanksAmongEquals)
         std::array<int, 4> first;
         std::array<int, 4> greys;
     } cases[] = {
-        {{44, 40, 40, 80}, {170, 0, 0, 255}},
-        {{80, 160, 0, 0}, {170, 255, 0, 0}},
-        {{252, 0, 0, 0}, {255, 0, 0, 0}},
-        {{0, 0, 0, 0}, {0, 0, 0, 0}},
-        {{200, 100, 50, 10}, {255, 170, 85, 0}},
-        {{9, 9, 9, 10}, {0, 0, 0, 255}},
+        {{44, 40, 40, 80}, {170, 0, 0, 255}}, {{80, 160, 0, 0}, {170, 255, 0, 0}},     {{252, 0, 0, 0}, {255, 0, 0, 0}},
+        {{0, 0, 0, 0}, {0, 0, 0, 0}},         {{200, 100, 50, 10}, {255, 170, 85, 0}}, {{9, 9, 9, 10}, {0, 0, 0, 255}},
     };
     for (const auto& c : cases) {
         std::array<std::uint8_t, 768> palette{};
@@ -380,8 +373,10 @@ TEST_F(DitherTest, RowsRunInAlternatingDirections)
 
 TEST_F(DitherTest, PictureWithoutAreaIsLeftAlone)
 {
-    for (const auto& [width, height, format] : {std::tuple{0, 0, PixelFormat::Bits24}, {5, 0, PixelFormat::Bits24},
-                                               {0, 5, PixelFormat::Bits24}, {0, 3, PixelFormat::Bits8}}) {
+    for (const auto& [width, height, format] : {std::tuple{0, 0, PixelFormat::Bits24},
+                                                {5, 0, PixelFormat::Bits24},
+                                                {0, 5, PixelFormat::Bits24},
+                                                {0, 3, PixelFormat::Bits8}}) {
         Bitmap bitmap(width, height, format);
         DitherBitmap(bitmap);
         EXPECT_EQ(bitmap.Width(), width);
@@ -395,9 +390,9 @@ TEST_F(DitherTest, FewGreysAreStoredByRank)
     const struct {
         const char* name;
         std::vector<int> greys;
-        std::array<int, 4> palette;   // ranked greys of entries 0..3
-        std::vector<int> indices;     // of the first pixels
-        std::vector<int> levels;      // stored by the packer
+        std::array<int, 4> palette;  // ranked greys of entries 0..3
+        std::vector<int> indices;    // of the first pixels
+        std::vector<int> levels;     // stored by the packer
     } cases[] = {
         {"greys 80 and 160", {80, 160}, {170, 255, 0, 0}, {0, 1}, {2, 3}},
         {"uniform white", {255}, {255, 0, 0, 0}, {0}, {3}},

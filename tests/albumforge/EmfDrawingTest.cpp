@@ -59,13 +59,27 @@ TEST(EmfClipping, TheClipCutsWhatItClips)
     };
     const Case cases[] = {
         {"a 100 x 100 rectangle clipped to its top left quarter",
-         Square120().SolidBrush(1, Red).Select(1).Select(EmfWriter::NullPen)
-             .IntersectClip({0, 0, 50, 50}).Rectangle({0, 0, 100, 100}).Bytes(),
+         Square120()
+             .SolidBrush(1, Red)
+             .Select(1)
+             .Select(EmfWriter::NullPen)
+             .IntersectClip({0, 0, 50, 50})
+             .Rectangle({0, 0, 100, 100})
+             .Bytes(),
          {{25, 25, RedPixel}, {45, 45, RedPixel}, {75, 25, ColorWhite}, {25, 75, ColorWhite}, {75, 75, ColorWhite}}},
         {"a clip that ends with the saved state",
-         Square120().SolidBrush(1, Red).SolidBrush(2, Blue).Select(EmfWriter::NullPen).SaveDc()
-             .IntersectClip({0, 0, 50, 50}).Select(1).Rectangle({0, 0, 100, 100}).RestoreDc()
-             .Select(2).Rectangle({60, 60, 110, 110}).Bytes(),
+         Square120()
+             .SolidBrush(1, Red)
+             .SolidBrush(2, Blue)
+             .Select(EmfWriter::NullPen)
+             .SaveDc()
+             .IntersectClip({0, 0, 50, 50})
+             .Select(1)
+             .Rectangle({0, 0, 100, 100})
+             .RestoreDc()
+             .Select(2)
+             .Rectangle({60, 60, 110, 110})
+             .Bytes(),
          {{25, 25, RedPixel}, {75, 25, ColorWhite}, {85, 85, BluePixel}}},
     };
     for (const Case& c : cases) {
@@ -88,16 +102,41 @@ TEST(EmfPaths, APathOpeningWithALineToStartsAtTheCurrentPosition)
         std::string emf;
     };
     const auto start = [] {
-        return Square120().SolidPen(1, 1, Black).Select(1).Select(EmfWriter::NullBrush)
-            .MoveTo({10, 100}).LineTo({110, 100});  // a plain line; the position ends at (110, 100)
+        return Square120()
+            .SolidPen(1, 1, Black)
+            .Select(1)
+            .Select(EmfWriter::NullBrush)
+            .MoveTo({10, 100})
+            .LineTo({110, 100});  // a plain line; the position ends at (110, 100)
     };
     const Case cases[] = {
-        {"after a move-to", start().MoveTo({60, 30}).BeginPath().LineTo({100, 30}).LineTo({100, 60}).EndPath()
-                                .StrokePath({60, 30, 100, 60}).Bytes()},
-        {"after a line-to", start().LineTo({60, 30}).BeginPath().LineTo({100, 30}).LineTo({100, 60}).EndPath()
-                                .StrokePath({60, 30, 100, 60}).Bytes()},
-        {"after a restored state", start().MoveTo({60, 30}).SaveDc().MoveTo({5, 5}).RestoreDc().BeginPath()
-                                       .LineTo({100, 30}).LineTo({100, 60}).EndPath().StrokePath({60, 30, 100, 60}).Bytes()},
+        {"after a move-to", start()
+                                .MoveTo({60, 30})
+                                .BeginPath()
+                                .LineTo({100, 30})
+                                .LineTo({100, 60})
+                                .EndPath()
+                                .StrokePath({60, 30, 100, 60})
+                                .Bytes()},
+        {"after a line-to", start()
+                                .LineTo({60, 30})
+                                .BeginPath()
+                                .LineTo({100, 30})
+                                .LineTo({100, 60})
+                                .EndPath()
+                                .StrokePath({60, 30, 100, 60})
+                                .Bytes()},
+        {"after a restored state", start()
+                                       .MoveTo({60, 30})
+                                       .SaveDc()
+                                       .MoveTo({5, 5})
+                                       .RestoreDc()
+                                       .BeginPath()
+                                       .LineTo({100, 30})
+                                       .LineTo({100, 60})
+                                       .EndPath()
+                                       .StrokePath({60, 30, 100, 60})
+                                       .Bytes()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,9 +159,9 @@ TEST(EmfPaths, APathOpeningWithALineToStartsAtTheCurrentPosition)
 std::string PlusRecords(bool dual)
 {
     std::string header, fill, rect;
-    EmfWriter::Put32(header, 0xDBC01002), EmfWriter::Put32(header, 1);  // version, video display
-    EmfWriter::Put32(header, 96), EmfWriter::Put32(header, 96);         // logical dpi
-    EmfWriter::Put32(fill, 0xFF0000FF), EmfWriter::Put32(fill, 1);       // ARGB brush, one rectangle
+    EmfWriter::Put32(header, 0xDBC01002), EmfWriter::Put32(header, 1);            // version, video display
+    EmfWriter::Put32(header, 96), EmfWriter::Put32(header, 96);                   // logical dpi
+    EmfWriter::Put32(fill, 0xFF0000FF), EmfWriter::Put32(fill, 1);                // ARGB brush, one rectangle
     for (std::uint32_t v : {0x41200000u, 0x41200000u, 0x42200000u, 0x41A00000u})  // 10, 10, 40, 20 as floats
         EmfWriter::Put32(fill, v);
     return EmfWriter::PlusRecord(0x4001, dual ? 1 : 0, header) + EmfWriter::PlusRecord(0x400A, 0x8000, fill);
@@ -147,7 +186,10 @@ TEST(EmfPlus, ADualFileIsDrawnFromItsPlainRecords)
     const std::string emf = Square120()
                                 .PlusComment(PlusRecords(true))
                                 .PlusComment(EmfWriter::PlusRecord(0x4004, 0, ""))  // GetDC: plain records follow
-                                .SolidBrush(1, Red).Select(1).Select(EmfWriter::NullPen).Rectangle({10, 10, 50, 30})
+                                .SolidBrush(1, Red)
+                                .Select(1)
+                                .Select(EmfWriter::NullPen)
+                                .Rectangle({10, 10, 50, 30})
                                 .PlusComment(EmfWriter::PlusRecord(0x4002, 0, ""))
                                 .Bytes();
     const Bitmap bitmap = Load(emf);
@@ -169,15 +211,11 @@ TEST(MetafileDrawingSize, NoLargerThanThePageNeeds)
     } cases[] = {
         {{12045, 15591}, {1200, 1553}},  // a 3187 x 4125 mm frame: its fit into 1200 x 1600
         {{15591, 12045}, {1553, 1200}},  // the same turned: its fit into 1600 x 1200
-        {{2000, 2000}, {1200, 1200}},
-        {{5000, 1000}, {1600, 320}},     // wide: a turned page shows more of it
-        {{1000, 5000}, {320, 1600}},
-        {{100000, 1}, {1600, 1}},        // never thinner than a pixel
-        {{1300, 1000}, {1300, 1000}},    // within twice the turned page
-        {{1200, 1600}, {1200, 1600}},
-        {{600, 800}, {600, 800}},
-        {{37, 30}, {37, 30}},
-        {{0, 5000}, {0, 5000}},          // an empty picture stays empty
+        {{2000, 2000}, {1200, 1200}},   {{5000, 1000}, {1600, 320}},  // wide: a turned page shows more of it
+        {{1000, 5000}, {320, 1600}},    {{100000, 1}, {1600, 1}},     // never thinner than a pixel
+        {{1300, 1000}, {1300, 1000}},                                 // within twice the turned page
+        {{1200, 1600}, {1200, 1600}},   {{600, 800}, {600, 800}},
+        {{37, 30}, {37, 30}},           {{0, 5000}, {0, 5000}},  // an empty picture stays empty
     };
     for (const Case& c : cases) {
         const MetafileSize drawn = albumforge::MetafileDrawingSize(c.natural);
@@ -199,8 +237,13 @@ std::string Plot(int width, int height)
         for (int column = 0; column < 8; ++column)
             if ((row + column) % 3 != 0)
                 emf.Select(std::uint32_t((row * 8 + column) % 4 + 1))
-                    .Rectangle({column * width / 8, row * height / 8, (column + 1) * width / 8, (row + 1) * height / 8});
-    emf.SaveDc().IntersectClip({0, 0, width / 2, height}).Select(1).Rectangle({0, height * 3 / 8, width, height * 5 / 8}).RestoreDc();
+                    .Rectangle(
+                        {column * width / 8, row * height / 8, (column + 1) * width / 8, (row + 1) * height / 8});
+    emf.SaveDc()
+        .IntersectClip({0, 0, width / 2, height})
+        .Select(1)
+        .Rectangle({0, height * 3 / 8, width, height * 5 / 8})
+        .RestoreDc();
     return emf.Bytes();
 }
 

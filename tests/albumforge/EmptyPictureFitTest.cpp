@@ -33,10 +33,11 @@ TEST(EmptyPictureFit, ASideOfZeroMakesTheEmptyPage)
     } sizes[] = {{0, 1000}, {1000, 0}, {0, 500}, {500, 0}, {0, 801}, {601, 0}, {0, 65535}, {65535, 0}};
     for (const auto& size : sizes)
         for (const PixelFormat format : {PixelFormat::Bits24, PixelFormat::Bits8})
-            for (const Orientation orientation : {Orientation::Portrait, Orientation::Landscape, Orientation::Automatic}) {
-                SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", "
-                                                << platform::BitsPerPixel(format) << " bits, orientation "
-                                                << int(orientation));
+            for (const Orientation orientation :
+                 {Orientation::Portrait, Orientation::Landscape, Orientation::Automatic}) {
+                SCOPED_TRACE(testing::Message()
+                             << size.width << " x " << size.height << ", " << platform::BitsPerPixel(format)
+                             << " bits, orientation " << int(orientation));
                 Bitmap picture(size.width, size.height, format);
                 albumforge::FitToScreen(picture, orientation);
                 EXPECT_EQ(picture.Width(), 0);

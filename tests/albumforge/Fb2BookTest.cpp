@@ -36,7 +36,10 @@ struct Scanned {
     bool operator==(const Scanned&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Scanned& s) { return out << s.id << ": " << testing::PrintToString(s.bytes); }
+std::ostream& operator<<(std::ostream& out, const Scanned& s)
+{
+    return out << s.id << ": " << testing::PrintToString(s.bytes);
+}
 
 // The build run's scan: prepare, count "</binary>", then at most that many illustrations while
 // the text still holds "<binary".
@@ -62,8 +65,9 @@ TEST(CountOccurrences, CountsMatchesThatDoNotOverlap)
     struct {
         std::string text, sub;
         int count;
-    } const cases[] = {{"aaaa", "aa", 2}, {"a", "ab", 0},  {"", "a", 0},       {"abc", "", 0},
-                       {"aaaaaaa", "aaa", 2}, {"aAa", "A", 1}, {"AAA", "a", 0}, {"x</binary></binary>", "</binary>", 2}};
+    } const cases[] = {
+        {"aaaa", "aa", 2},     {"a", "ab", 0},  {"", "a", 0},    {"abc", "", 0},
+        {"aaaaaaa", "aaa", 2}, {"aAa", "A", 1}, {"AAA", "a", 0}, {"x</binary></binary>", "</binary>", 2}};
     for (const auto& c : cases)
         EXPECT_EQ(CountOccurrences(c.text, c.sub), c.count) << c.sub << " in " << c.text;
 }
@@ -99,9 +103,10 @@ TEST(NextBinary, FollowsPositionsCountedFromOneWhenATagIsMissing)
         std::string text;
         std::string id, afterId, content, afterContent;
     } const cases[] = {
-        {"Whole", "<binary id=\"p.jpg\" content-type=\"image/jpeg\">QUJD</binary><binary id=\"q\">",
-         "p.jpg", "p.jpg\" content-type=\"image/jpeg\">QUJD</binary><binary id=\"q\">", "QUJD<", "<binary id=\"q\">"},
-        {"IdAfterOtherAttributes", "<binary content-type=\"x\" id=\"c\">QQ==</binary>", "c", "c\">QQ==</binary>", "QQ==<", ""},
+        {"Whole", "<binary id=\"p.jpg\" content-type=\"image/jpeg\">QUJD</binary><binary id=\"q\">", "p.jpg",
+         "p.jpg\" content-type=\"image/jpeg\">QUJD</binary><binary id=\"q\">", "QUJD<", "<binary id=\"q\">"},
+        {"IdAfterOtherAttributes", "<binary content-type=\"x\" id=\"c\">QQ==</binary>", "c", "c\">QQ==</binary>",
+         "QQ==<", ""},
         // No id=": three characters go after the "<".
         {"NoId", "<binary>QUJD</binary>", "", "ary>QUJD</binary>", "QUJD<", ""},
         // No closing quote: the id is empty.
@@ -136,9 +141,28 @@ TEST(NextBinary, FollowsPositionsCountedFromOneWhenATagIsMissing)
 // the text gives, ids, contents and what is left, and counts the steps the erasing loop takes.
 TEST(Fb2Scanner, GivesWhatTheErasingScanGivesOnAnyBook)
 {
-    const std::string pieces[] = {"<binary", "<binary id=\"", " id=\"", "id=\"", "id=", "\"", ">", "<", "</binary>",
-                                  "</binary", "binary>", "QUJD", "QQ==", "x", " ", "content-type=\"image/png\"",
-                                  "content-type=\"", "\r\n", "\t", "</FictionBook>", "a.jpg", "<binary id=\"p\">"};
+    const std::string pieces[] = {"<binary",
+                                  "<binary id=\"",
+                                  " id=\"",
+                                  "id=\"",
+                                  "id=",
+                                  "\"",
+                                  ">",
+                                  "<",
+                                  "</binary>",
+                                  "</binary",
+                                  "binary>",
+                                  "QUJD",
+                                  "QQ==",
+                                  "x",
+                                  " ",
+                                  "content-type=\"image/png\"",
+                                  "content-type=\"",
+                                  "\r\n",
+                                  "\t",
+                                  "</FictionBook>",
+                                  "a.jpg",
+                                  "<binary id=\"p\">"};
     std::mt19937 random(2024);
     for (int book = 0; book < 20000; ++book) {
         std::string text;
@@ -205,7 +229,8 @@ TEST(Fb2Scanner, TheContentTypeIsTheAttributeOfTheTagTheIdIsLookedForIn)
         {"NoClosingQuote", "<binary id=\"a\" content-type=\"image/png>QQ==</binary>", ""},
         {"NoTagEnd", "<binary id=\"a\" content-type=\"image/png\" QQ==", "image/png"},
         {"TooLong", "<binary id=\"a\" content-type=\"" + std::string(65, 'x') + "\">QQ==</binary>", ""},
-        {"LongestKept", "<binary id=\"a\" content-type=\"" + std::string(64, 'x') + "\">QQ==</binary>", std::string(64, 'x')},
+        {"LongestKept", "<binary id=\"a\" content-type=\"" + std::string(64, 'x') + "\">QQ==</binary>",
+         std::string(64, 'x')},
         // Without "<binary" there is no tag, whatever follows.
         {"NoTag", "id=\"a\" content-type=\"image/png\">QQ==</binary>", ""},
     };
@@ -311,7 +336,8 @@ TEST(Fb2Scan, MoreBinariesThanClosingTagsAreHandledUpToTheCount)
 
 TEST(Fb2Messages, NameTheBookAndTheFolder)
 {
-    EXPECT_EQ(NoImagesMessage("/home/reader/books/Война и мир.fb2"), "Файл  \"Война и мир.fb2\"  не содержит изображений");
+    EXPECT_EQ(NoImagesMessage("/home/reader/books/Война и мир.fb2"),
+              "Файл  \"Война и мир.fb2\"  не содержит изображений");
     EXPECT_EQ(NoImagesMessage("plain.fb2"), "Файл  \"plain.fb2\"  не содержит изображений");
     EXPECT_EQ(ExtractionMessage("album", 2), "В каталог  \"album\"  извлечено файлов: 2");
 }
@@ -533,8 +559,9 @@ TEST_F(ExtractionRun, AnIdWithoutAFileNameNamesTheIllustrationByItsNumberAndTheB
         const char* name;
         std::string id, message;
     } const cases[] = {
-        {"empty", "", "Не удалось сохранить иллюстрацию 2 книги \"Книга.fb2\": у неё нет идентификатора, который дал бы "
-                      "имя файла"},
+        {"empty", "",
+         "Не удалось сохранить иллюстрацию 2 книги \"Книга.fb2\": у неё нет идентификатора, который дал бы "
+         "имя файла"},
         {"a folder part only", "pictures\\",
          "Не удалось сохранить иллюстрацию 2 книги \"Книга.fb2\": её идентификатор \"pictures\\\" не даёт имени файла"},
         {"1251 and a dot", "\xF0\xE8\xF1/..",

@@ -50,8 +50,8 @@ TEST(Fitting, RoundHalfUp)
     const struct {
         double x;
         int rounded;
-    } cases[] = {{0.0, 0}, {0.46, 0}, {0.5, 1}, {1.5, 2}, {2.4999, 2}, {2.5, 3}, {599.63, 600}, {533.333, 533},
-                 {-1.5, -1}, {-0.7, 0}};
+    } cases[] = {{0.0, 0}, {0.46, 0},     {0.5, 1},       {1.5, 2},   {2.4999, 2},
+                 {2.5, 3}, {599.63, 600}, {533.333, 533}, {-1.5, -1}, {-0.7, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(RoundHalfUp(c.x), c.rounded) << c.x;
 }
@@ -69,17 +69,17 @@ TEST(Fitting, SizesByOrientation)
         {Orientation::Portrait, 1200, 1601, 600, 800, false},  // 1200 * 800 / 1601 = 599.63
         {Orientation::Portrait, 2000, 3000, 533, 800, false},
         {Orientation::Portrait, 1000, 801, 600, 480, false},
-        {Orientation::Portrait, 3, 1600, 2, 800, false},       // 1.5 rounds up
-        {Orientation::Portrait, 1300, 1, 600, 1, false},       // 0.46 rounds to 0, made 1
-        {Orientation::Portrait, 1, 5000, 1, 800, false},       // 0.16 rounds to 0, made 1
+        {Orientation::Portrait, 3, 1600, 2, 800, false},  // 1.5 rounds up
+        {Orientation::Portrait, 1300, 1, 600, 1, false},  // 0.46 rounds to 0, made 1
+        {Orientation::Portrait, 1, 5000, 1, 800, false},  // 0.16 rounds to 0, made 1
         {Orientation::Portrait, 600, 800, 600, 800, false},
         {Orientation::Portrait, 500, 400, 500, 400, false},
         {Orientation::Automatic, 800, 600, 600, 800, true},
-        {Orientation::Automatic, 500, 400, 500, 400, false},   // wider, but not wider than 600
-        {Orientation::Automatic, 600, 500, 600, 500, false},   // exactly 600 wide is not wider
+        {Orientation::Automatic, 500, 400, 500, 400, false},  // wider, but not wider than 600
+        {Orientation::Automatic, 600, 500, 600, 500, false},  // exactly 600 wide is not wider
         {Orientation::Automatic, 601, 500, 500, 601, true},
-        {Orientation::Automatic, 601, 601, 600, 600, false},   // wider than 600, not wider than tall
-        {Orientation::Automatic, 700, 700, 600, 600, false},   // not wider than tall
+        {Orientation::Automatic, 601, 601, 600, 600, false},  // wider than 600, not wider than tall
+        {Orientation::Automatic, 700, 700, 600, 600, false},  // not wider than tall
         {Orientation::Automatic, 1600, 1200, 600, 800, true},
         {Orientation::Automatic, 600, 2000, 240, 800, false},
         {Orientation::Landscape, 100, 50, 50, 100, true},
@@ -98,8 +98,8 @@ TEST(Fitting, SizesByOrientation)
         EXPECT_EQ(picture.Width(), c.fittedWidth);
         EXPECT_EQ(picture.Height(), c.fittedHeight);
         EXPECT_EQ(picture.Pixel(0, 0), c.turned ? platform::ColorWhite : platform::ColorBlack);
-        EXPECT_EQ(picture.Pixel(picture.Width() - 1, 0), c.turned || picture.Width() == 1 ? platform::ColorBlack
-                                                                                          : platform::ColorWhite);
+        EXPECT_EQ(picture.Pixel(picture.Width() - 1, 0),
+                  c.turned || picture.Width() == 1 ? platform::ColorBlack : platform::ColorWhite);
         EXPECT_TRUE(recorder.Shown.empty());
     }
 }
@@ -140,7 +140,11 @@ TEST(Fitting, ResizeBitmapResults)
          {{10, 25}, {70, 85}}},
         // Enlarged: the last column is reached only by its left neighbour's weight.
         {"two greys to four", {{0, 255}}, 4, 1, {{0, 63, 127, 191}}},
-        {"one colour keeps its value", {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}}, 2, 2, {{255, 255}, {255, 255}}},
+        {"one colour keeps its value",
+         {{255, 255, 255}, {255, 255, 255}, {255, 255, 255}},
+         2,
+         2,
+         {{255, 255}, {255, 255}}},
         {"a single pixel spread", {{77}}, 3, 2, {{77, 77, 77}, {77, 77, 77}}},
     };
     for (const auto& c : cases) {

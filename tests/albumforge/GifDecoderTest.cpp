@@ -32,10 +32,14 @@ int IndexAt(const platform::Bitmap& bitmap, int x, int y)
 {
     const std::uint8_t* row = bitmap.ScanLine(y);
     switch (bitmap.Format()) {
-    case PixelFormat::Bits1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case PixelFormat::Bits4: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    case PixelFormat::Bits8: return row[x];
-    default: return -1;
+    case PixelFormat::Bits1:
+        return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case PixelFormat::Bits4:
+        return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    case PixelFormat::Bits8:
+        return row[x];
+    default:
+        return -1;
     }
 }
 
@@ -170,14 +174,13 @@ TEST_P(GifStoredIndexTest, IndicesBeyondTheFormatAreCutAsItHoldsThem)
     EXPECT_EQ(Indices(Load(SimpleGif(width, 1, c.indices, TestColors(c.entries), lzw))), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gif, GifStoredIndexTest,
-    testing::Values(
-        // Two colours: every index but 0 sets the bit.
-        StoredIndexCase{"OneBit", 2, 2, {0, 1, 2, 3, 0, 3, 2, 1, 0}, {0, 1, 1, 1, 0, 1, 1, 1, 0}},
-        // Sixteen colours: a pixel takes its index's low four bits.
-        StoredIndexCase{"FourBits", 16, 8, {0x00, 0x1F, 0x25, 0xF0, 0x0F}, {0, 15, 5, 0, 15}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gif, GifStoredIndexTest,
+                         testing::Values(
+                             // Two colours: every index but 0 sets the bit.
+                             StoredIndexCase{"OneBit", 2, 2, {0, 1, 2, 3, 0, 3, 2, 1, 0}, {0, 1, 1, 1, 0, 1, 1, 1, 0}},
+                             // Sixteen colours: a pixel takes its index's low four bits.
+                             StoredIndexCase{"FourBits", 16, 8, {0x00, 0x1F, 0x25, 0xF0, 0x0F}, {0, 15, 5, 0, 15}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------------
 
@@ -241,7 +244,8 @@ TEST_P(GifScreenTest, ImageLargerThanTheScreenGivesTheImageSize)
     ASSERT_EQ(bitmap.Height(), c.bitmapHeight);
     for (int y = 0; y < c.bitmapHeight; ++y)
         for (int x = 0; x < c.bitmapWidth; ++x) {
-            const int expected = x < c.imageWidth && y < c.imageHeight ? image.indices[std::size_t(y * c.imageWidth + x)] : 15;
+            const int expected =
+                x < c.imageWidth && y < c.imageHeight ? image.indices[std::size_t(y * c.imageWidth + x)] : 15;
             ASSERT_EQ(IndexAt(bitmap, x, y), expected) << x << ", " << y;
         }
 }
@@ -294,15 +298,15 @@ TEST(GifDecoder, ExtensionsWithManySubBlocksAreSkipped)
 {
     GifWriter gif;
     gif.Header().Screen(6, 4, TestColors(8));
-    gif.Extension(0xF9, {{0x05, 0x0A, 0x00, 0x03}});  // graphic control
+    gif.Extension(0xF9, {{0x05, 0x0A, 0x00, 0x03}});                        // graphic control
     gif.Extension(0xFE, {Bytes(255, 'c'), Bytes(1, ';'), Bytes(17, ',')});  // comment in three blocks
     std::vector<Bytes> metadata{Bytes{'X', 'M', 'P', ' ', 'D', 'a', 't', 'a', 'X', 'M', 'P'}};
     for (int i = 0; i < 300; ++i)
         metadata.push_back(Bytes(std::size_t(1 + i % 255), std::uint8_t(i % 256)));  // ",", ";", "!" included
     gif.Extension(0xFF, metadata);
     gif.Extension(0x01, {Bytes(12, 0), Bytes{'t', 'e', 'x', 't'}});  // plain text
-    gif.Extension(0x99, {});                                          // unknown label, no data
-    gif.Byte(0x00).Byte(0x42);                                        // stray bytes are ignored
+    gif.Extension(0x99, {});                                         // unknown label, no data
+    gif.Byte(0x00).Byte(0x42);                                       // stray bytes are ignored
     ImageSpec image;
     image.width = 6;
     image.height = 4;
@@ -340,13 +344,14 @@ TEST_P(GifNoImageTest, ResultZeroAndTheBitmapAsItWas)
     ExpectPreloaded(bitmap);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gif, GifNoImageTest,
-    testing::Values(NoImageCase{"TrailerRightAfterTheScreen", ScreenOnly(true)},
-                    NoImageCase{"EndAfterTheScreen", ScreenOnly(false)},
-                    NoImageCase{"HeaderOnly", GifWriter().Header("GIF87a").bytes},
-                    NoImageCase{"ExtensionCutShort", GifWriter().Header().Screen(2, 2).Byte(0x21).Byte(0xFE).Byte(200).bytes}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gif, GifNoImageTest,
+                         testing::Values(NoImageCase{"TrailerRightAfterTheScreen", ScreenOnly(true)},
+                                         NoImageCase{"EndAfterTheScreen", ScreenOnly(false)},
+                                         NoImageCase{"HeaderOnly", GifWriter().Header("GIF87a").bytes},
+                                         NoImageCase{
+                                             "ExtensionCutShort",
+                                             GifWriter().Header().Screen(2, 2).Byte(0x21).Byte(0xFE).Byte(200).bytes}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifDecoder, OnlyTheFirstOfSeveralImagesIsRead)
 {
@@ -403,7 +408,8 @@ TEST(GifDecoder, LocalTableReplacesTheFirstEntriesOnly)
     ASSERT_EQ(bitmap.Format(), PixelFormat::Bits4);
     for (int i = 0; i < 16; ++i) {
         const Rgb expected = i < 4 ? local[std::size_t(i)] : global[std::size_t(i)];
-        EXPECT_EQ(bitmap.GetPalette()[std::size_t(i)], (platform::PaletteEntry{expected.red, expected.green, expected.blue}))
+        EXPECT_EQ(bitmap.GetPalette()[std::size_t(i)],
+                  (platform::PaletteEntry{expected.red, expected.green, expected.blue}))
             << "entry " << i;
     }
     EXPECT_EQ(Indices(bitmap), AsInts(image.indices));
@@ -648,7 +654,10 @@ TEST(GifDecoder, EmptyScreenAndImageGiveAnEmptyBitmap)
 // A stream that hands out a few bytes at a time: a short read is no end of the input.
 class TrickleStream final : public albumforge::TGifStream {
 public:
-    TrickleStream(const Bytes& data, std::size_t chunk) : data_(data), chunk_(chunk) {}
+    TrickleStream(const Bytes& data, std::size_t chunk)
+        : data_(data),
+          chunk_(chunk)
+    {}
     std::size_t Read(std::uint8_t* buffer, std::size_t count) override
     {
         const std::size_t n = std::min({count, chunk_, data_.size() - position_});

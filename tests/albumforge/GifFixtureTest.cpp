@@ -47,7 +47,7 @@ Color Noise16(int x, int y)
 
 Color Stripes(int x, int y)
 {
-    static const Color colors[6] = {RgbColor(0, 0, 0),    RgbColor(255, 255, 255), RgbColor(200, 30, 30),
+    static const Color colors[6] = {RgbColor(0, 0, 0),     RgbColor(255, 255, 255), RgbColor(200, 30, 30),
                                     RgbColor(30, 160, 40), RgbColor(20, 40, 220),   RgbColor(240, 200, 0)};
     return colors[(3 * x + 5 * y + x * y) % 6];
 }
@@ -105,21 +105,20 @@ TEST_P(GifFixtureTest, DecodesToThePictureEncoded)
     EXPECT_EQ(recorder.rows, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Gif, GifFixtureTest,
-    testing::Values(
-        // 9- to 12-bit codes, a full table cleared, codes across 255-byte sub-block borders.
-        FixtureCase{"noise-256-colours.gif", 80, 80, 0, 0, 80, 80, false, Noise256},
-        FixtureCase{"interlaced-at-2-5.gif", 12, 20, 2, 5, 7, 11, true, Stripes},
-        // Sub-blocks of 1, 0, 2, 0, 0, 3 and 5 bytes in turn: most codes cross a border.
-        FixtureCase{"empty-sub-blocks.gif", 16, 9, 0, 0, 16, 9, false, Noise16},
-        FixtureCase{"no-leading-clear-code.gif", 7, 11, 0, 0, 7, 11, false, Stripes}),
-    [](const auto& info) {
-        std::string name;
-        for (const char* p = info.param.file; *p != '.'; ++p)
-            if (*p != '-')
-                name += p == info.param.file || p[-1] == '-' ? char(std::toupper(*p)) : *p;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Gif, GifFixtureTest,
+                         testing::Values(
+                             // 9- to 12-bit codes, a full table cleared, codes across 255-byte sub-block borders.
+                             FixtureCase{"noise-256-colours.gif", 80, 80, 0, 0, 80, 80, false, Noise256},
+                             FixtureCase{"interlaced-at-2-5.gif", 12, 20, 2, 5, 7, 11, true, Stripes},
+                             // Sub-blocks of 1, 0, 2, 0, 0, 3 and 5 bytes in turn: most codes cross a border.
+                             FixtureCase{"empty-sub-blocks.gif", 16, 9, 0, 0, 16, 9, false, Noise16},
+                             FixtureCase{"no-leading-clear-code.gif", 7, 11, 0, 0, 7, 11, false, Stripes}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* p = info.param.file; *p != '.'; ++p)
+                                 if (*p != '-')
+                                     name += p == info.param.file || p[-1] == '-' ? char(std::toupper(*p)) : *p;
+                             return name;
+                         });
 
 }  // namespace

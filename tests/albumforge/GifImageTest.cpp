@@ -37,10 +37,7 @@ std::string WriteGif(const testsupport::ScratchFolder& folder, const std::string
 }
 
 // 8 x 2 in four colours.
-Bytes SmallGif()
-{
-    return SimpleGif(8, 2, {0, 1, 2, 0, 1, 2, 0, 1, 2, 2, 1, 1, 0, 0, 2, 1}, TestColors(4), {2});
-}
+Bytes SmallGif() { return SimpleGif(8, 2, {0, 1, 2, 0, 1, 2, 0, 1, 2, 2, 1, 1, 0, 0, 2, 1}, TestColors(4), {2}); }
 
 TGifBitmap Preloaded()
 {
@@ -82,12 +79,11 @@ TEST_P(GifNotAGifTest, LeavesTheBitmapAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(
     Gif, GifNotAGifTest,
-    testing::Values(
-        NotGifCase{"Png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 0}},
-        NotGifCase{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}},
-        NotGifCase{"Empty", {}},
-        NotGifCase{"TwoBytes", {'G', 'I'}},
-        NotGifCase{"LowerCaseSignature", GifWriter().Header("gif89a").Screen(1, 1).bytes}),
+    testing::Values(NotGifCase{"Png", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I',
+                                       'H',  'D', 'R', 0,   0,    0,    1,    0,    0, 0, 1, 8,  0}},
+                    NotGifCase{"Jpeg", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16, 'J', 'F', 'I', 'F', 0}}, NotGifCase{"Empty", {}},
+                    NotGifCase{"TwoBytes", {'G', 'I'}},
+                    NotGifCase{"LowerCaseSignature", GifWriter().Header("gif89a").Screen(1, 1).bytes}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifImage, LoadFromFileReadsTheFile)
@@ -187,7 +183,8 @@ TEST(GifImage, LoadPictureFileGivesAnEmptyPageForAGifNamedFileThatIsNoGif)
         image.indices = {0};
         gif.Image(image);
         platform::Bitmap huge;
-        EXPECT_THROW(albumforge::LoadPictureFile(huge, WriteGif(folder, "huge.gif", gif.bytes)), platform::EInvalidGraphic);
+        EXPECT_THROW(albumforge::LoadPictureFile(huge, WriteGif(folder, "huge.gif", gif.bytes)),
+                     platform::EInvalidGraphic);
     }
 }
 
@@ -274,7 +271,8 @@ std::vector<Seed> Seeds()
     {
         giftest::LzwOptions lzw;
         lzw.clearWhenFull = false;
-        seeds.push_back({"full-table.gif", SimpleGif(80, 80, PatternIndices(6400, 255, 12), TestColors(256), lzw), 80, 80});
+        seeds.push_back(
+            {"full-table.gif", SimpleGif(80, 80, PatternIndices(6400, 255, 12), TestColors(256), lzw), 80, 80});
     }
     {
         Bytes cut = SimpleGif(20, 10, PatternIndices(200, 7, 9), TestColors(8), {3});
@@ -297,7 +295,8 @@ std::vector<Seed> Seeds()
         lzw.minCodeSize = 0;
         seeds.push_back({"code-size-0.gif", SimpleGif(9, 4, Bytes(36, 0), TestColors(4), lzw), 9, 4});
     }
-    seeds.push_back({"trailer-only.gif", GifWriter().Header("GIF87a").Screen(5, 5, TestColors(2)).Trailer().bytes, 0, 0});
+    seeds.push_back(
+        {"trailer-only.gif", GifWriter().Header("GIF87a").Screen(5, 5, TestColors(2)).Trailer().bytes, 0, 0});
     return seeds;
 }
 
@@ -310,7 +309,8 @@ TEST(GifImage, FuzzSeedsLoadAsBuilt)
         EXPECT_EQ(bitmap.Width(), seed.width) << seed.name;
         EXPECT_EQ(bitmap.Height(), seed.height) << seed.name;
         if (folder != nullptr && *folder != 0)
-            testsupport::WriteWholeFile((fs::path(folder) / seed.name).string(), std::string(seed.bytes.begin(), seed.bytes.end()));
+            testsupport::WriteWholeFile((fs::path(folder) / seed.name).string(),
+                                        std::string(seed.bytes.begin(), seed.bytes.end()));
     }
 }
 

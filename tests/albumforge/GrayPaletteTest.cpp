@@ -31,16 +31,17 @@ TEST(GrayPalette, EachEntryTakesTheLevelOfTheNearestGrey)
     struct Case {
         std::uint8_t red, green, blue, level;
     } cases[] = {
-        {0, 0, 0, 0},       {42, 42, 42, 0},    {43, 43, 43, 1},    {127, 127, 127, 1}, {128, 128, 128, 2},
-        {212, 212, 212, 2}, {213, 213, 213, 3}, {255, 255, 255, 3}, {255, 0, 0, 1},     {0, 0, 255, 1},
-        {42, 43, 42, 0},    {43, 42, 43, 1},
+        {0, 0, 0, 0},       {42, 42, 42, 0},    {43, 43, 43, 1},    {127, 127, 127, 1},
+        {128, 128, 128, 2}, {212, 212, 212, 2}, {213, 213, 213, 3}, {255, 255, 255, 3},
+        {255, 0, 0, 1},     {0, 0, 255, 1},     {42, 43, 42, 0},    {43, 42, 43, 1},
     };
     platform::Palette palette;
     for (const Case& c : cases)
         palette.push_back({c.red, c.green, c.blue});
     const auto levels = GrayLevelsOf(palette);
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(levels[i], cases[i].level) << int(cases[i].red) << "," << int(cases[i].green) << "," << int(cases[i].blue);
+        EXPECT_EQ(levels[i], cases[i].level)
+            << int(cases[i].red) << "," << int(cases[i].green) << "," << int(cases[i].blue);
     // Past the palette's end an index is black.
     for (std::size_t i = std::size(cases); i < levels.size(); ++i)
         EXPECT_EQ(levels[i], 0) << i;
@@ -64,7 +65,8 @@ TEST(GrayPalette, GivesWhatSetGrayPaletteReMapsEachIndexTo)
     const platform::Palette greys = FourGrayPalette();
     ASSERT_EQ(left.size(), greys.size());
     for (std::size_t i = 0; i < greys.size(); ++i)
-        EXPECT_TRUE(left[i].red == greys[i].red && left[i].green == greys[i].green && left[i].blue == greys[i].blue) << i;
+        EXPECT_TRUE(left[i].red == greys[i].red && left[i].green == greys[i].green && left[i].blue == greys[i].blue)
+            << i;
 }
 
 }  // namespace

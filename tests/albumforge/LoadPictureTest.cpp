@@ -24,10 +24,10 @@ using platform::RgbColor;
 std::string TwoPixelGif()
 {
     const unsigned char bytes[] = {
-        'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,  // screen 2 x 1, a table of 2
-        0xFF, 0, 0, 0, 0, 0xFF,                                // red, blue
-        0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0,                       // image at (0, 0), 2 x 1
-        2, 2, 0x44, 0x0A, 0,                                   // code size 2, one sub-block
+        'G',  'I', 'F',  '8',  '9', 'a',  2, 0, 1, 0, 0x80, 0, 0,  // screen 2 x 1, a table of 2
+        0xFF, 0,   0,    0,    0,   0xFF,                          // red, blue
+        0x2C, 0,   0,    0,    0,   2,    0, 1, 0, 0,              // image at (0, 0), 2 x 1
+        2,    2,   0x44, 0x0A, 0,                                  // code size 2, one sub-block
         0x3B,
     };
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
@@ -238,7 +238,8 @@ TEST(LoadPicture, StreamsWithoutAnExtensionLoadByContentTypeThenBySignature)
         EXPECT_EQ(bitmap.Pixel(c.expected.x, c.expected.y), c.expected.color);
     }
     // Bytes of no known format under no known type stay an empty page.
-    for (const std::string& bytes : {std::string(), std::string("BM not decoded"), std::string("\xFF\xD8", 2), std::string("GIF90a")}) {
+    for (const std::string& bytes :
+         {std::string(), std::string("BM not decoded"), std::string("\xFF\xD8", 2), std::string("GIF90a")}) {
         Bitmap bitmap;
         LoadPictureStream(bitmap, bytes, "x", "");
         EXPECT_TRUE(bitmap.Empty()) << testing::PrintToString(bytes);

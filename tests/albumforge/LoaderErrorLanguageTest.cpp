@@ -69,7 +69,8 @@ TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
         {"text named .png", "text.png", ": Неверный файл PNG: это не файл PNG"},
         {"noise named .wmf", "noise.wmf", ": Неверный метафайл WMF: нет заголовка метафайла"},
         {"noise named .emf", "noise.emf", ": Неверный метафайл EMF: нет заголовка расширенного метафайла"},
-        {"FIFO named .png", "pipe.png", "Не удалось прочитать файл \"" + folder / "pipe.png" + "\": это не обычный файл"},
+        {"FIFO named .png", "pipe.png",
+         "Не удалось прочитать файл \"" + folder / "pipe.png" + "\": это не обычный файл"},
         {"BMP cut in its file header", "cut.bmp", ": Неверный файл BMP: заголовок файла обрезан"},
         {"missing BMP", "missing.bmp", "Не удалось открыть файл " + folder / "missing.bmp"},
     };
@@ -78,8 +79,7 @@ TEST_F(LoaderErrorLanguage, LoaderErrorsReachTheUserInRussian)
         albumforge::BuildObserver observer;
         std::string message;
         try {
-            albumforge::BuildListCollection(folder.Path(), "album", {{folder / c.file, -1, c.file}}, "", {},
-                                            observer);
+            albumforge::BuildListCollection(folder.Path(), "album", {{folder / c.file, -1, c.file}}, "", {}, observer);
         } catch (const platform::Exception& e) {
             message = e.what();
         }
@@ -111,7 +111,8 @@ TEST_F(LoaderErrorLanguage, WriteErrorsReadRussianThroughout)
          [&] {
              const testsupport::FileSizeLimit limit(2000);
              albumforge::BuildObserver observer;
-             albumforge::BuildListCollection(folder.Path(), "album", {{folder / "big.bmp", -1, "big"}}, "", {}, observer);
+             albumforge::BuildListCollection(folder.Path(), "album", {{folder / "big.bmp", -1, "big"}}, "", {},
+                                             observer);
          },
          ": файл больше, чем допускает система"},
         {"extraction past the size limit",

@@ -49,15 +49,22 @@ TEST(MetafileFixtures, CornerMarksLandInThePicturesCorners)
             Color color;
         } marks[] = {
             // Near each corner, and most of a square's width in from it.
-            {5, 5, RgbColor(255, 0, 0)}, {12, 12, RgbColor(255, 0, 0)},
-            {right, 5, RgbColor(0, 255, 0)}, {right - 7, 12, RgbColor(0, 255, 0)},
-            {5, bottom, RgbColor(0, 0, 255)}, {12, bottom - 7, RgbColor(0, 0, 255)},
-            {right, bottom, RgbColor(0, 0, 0)}, {right - 7, bottom - 7, RgbColor(0, 0, 0)},
+            {5, 5, RgbColor(255, 0, 0)},
+            {12, 12, RgbColor(255, 0, 0)},
+            {right, 5, RgbColor(0, 255, 0)},
+            {right - 7, 12, RgbColor(0, 255, 0)},
+            {5, bottom, RgbColor(0, 0, 255)},
+            {12, bottom - 7, RgbColor(0, 0, 255)},
+            {right, bottom, RgbColor(0, 0, 0)},
+            {right - 7, bottom - 7, RgbColor(0, 0, 0)},
             // Between the squares, along every edge and in the middle: white.
-            {c.width / 2, 5, platform::ColorWhite}, {c.width / 2, bottom, platform::ColorWhite},
-            {5, c.height / 2, platform::ColorWhite}, {right, c.height / 2, platform::ColorWhite},
+            {c.width / 2, 5, platform::ColorWhite},
+            {c.width / 2, bottom, platform::ColorWhite},
+            {5, c.height / 2, platform::ColorWhite},
+            {right, c.height / 2, platform::ColorWhite},
             {c.width / 2, c.height / 2, platform::ColorWhite},
-            {26, 26, platform::ColorWhite}, {right - 21, bottom - 21, platform::ColorWhite},
+            {26, 26, platform::ColorWhite},
+            {right - 21, bottom - 21, platform::ColorWhite},
         };
         for (const Mark& m : marks)
             EXPECT_EQ(bitmap.Pixel(m.x, m.y), m.color) << m.x << ", " << m.y;
@@ -79,11 +86,11 @@ TEST(MetafileFixtures, InkscapeCarIsDrawnWhole)
                 drawn += bitmap.Pixel(x, y) != platform::ColorWhite;
         return drawn;
     };
-    EXPECT_GT(drawnIn(0, 0, 450, 300), 20000);  // the car's bonnet and windscreen
-    EXPECT_GT(drawnIn(0, 350, 60, 450), 500);  // the shadow's left end
+    EXPECT_GT(drawnIn(0, 0, 450, 300), 20000);    // the car's bonnet and windscreen
+    EXPECT_GT(drawnIn(0, 350, 60, 450), 500);     // the shadow's left end
     EXPECT_GT(drawnIn(840, 250, 900, 350), 500);  // its right end
-    EXPECT_EQ(drawnIn(0, 0, 900, 40), 0);  // white above the car's roof
-    EXPECT_EQ(drawnIn(0, 580, 900, 600), 0);  // and below the shadow
+    EXPECT_EQ(drawnIn(0, 0, 900, 40), 0);         // white above the car's roof
+    EXPECT_EQ(drawnIn(0, 580, 900, 600), 0);      // and below the shadow
 }
 
 TEST(MetafileFixtures, FileThatMakesTheLibraryFaultIsALoadingError)
@@ -93,7 +100,8 @@ TEST(MetafileFixtures, FileThatMakesTheLibraryFaultIsALoadingError)
         albumforge::LoadMetafileFile(bitmap, Fixture("tiger-libreoffice-first64.wmf"));
         FAIL() << "no error";
     } catch (const platform::EInvalidGraphic& e) {
-        EXPECT_THAT(e.what(), testing::StartsWith("Неверный метафайл WMF: библиотека метафайлов аварийно завершилась на нём ("));
+        EXPECT_THAT(e.what(),
+                    testing::StartsWith("Неверный метафайл WMF: библиотека метафайлов аварийно завершилась на нём ("));
     }
     // The next picture loads as before.
     EXPECT_EQ(LoadFixture("corners-inkscape.wmf").Width(), 120);

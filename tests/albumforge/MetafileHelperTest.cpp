@@ -170,15 +170,18 @@ TEST(MetafileHelper, HowItEndsIsTheLoadingError)
         const char* message;
         std::chrono::milliseconds timeLimit = std::chrono::milliseconds(5000);
     } cases[] = {
-        {"answers a whole picture, then fails", "cat >/dev/null\nprintf 'P\\001\\000\\000\\000\\001\\000\\000\\000\\377\\377\\377'\nexit 7",
-         Emf, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
-        {"stops reading at once", "exit 0", large, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 0"},
+        {"answers a whole picture, then fails",
+         "cat >/dev/null\nprintf 'P\\001\\000\\000\\000\\001\\000\\000\\000\\377\\377\\377'\nexit 7", Emf,
+         "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
+        {"stops reading at once", "exit 0", large,
+         "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 0"},
         {"runs out of its CPU time", "cat >/dev/null\nulimit -S -t 1\nexec sh -c 'while :; do :; done'", Emf,
          "Неверный метафайл EMF: рисование заняло больше 5.0 с"},
         // A shorter bound than the program's, which the test would otherwise wait out.
         {"is killed at the time bound", "cat >/dev/null\nexec sleep 30", Emf,
          "Неверный метафайл EMF: рисование заняло больше 0.5 с", std::chrono::milliseconds(500)},
-        {"claims a picture no loader allows", "cat >/dev/null\nprintf 'P\\377\\377\\000\\000\\377\\377\\000\\000'\nsleep 1", Emf,
+        {"claims a picture no loader allows",
+         "cat >/dev/null\nprintf 'P\\377\\377\\000\\000\\377\\377\\000\\000'\nsleep 1", Emf,
          "Неверный метафайл EMF: изображение слишком велико"},
     };
     for (const auto& c : cases) {

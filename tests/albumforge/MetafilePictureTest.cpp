@@ -44,7 +44,8 @@ void ExpectRectangle(const Bitmap& bitmap, const Expected& e)
     for (int y = 0; y < e.height; ++y)
         for (int x = 0; x < e.width; ++x) {
             const bool inside = x >= e.red.left && x < e.red.right && y >= e.red.top && y < e.red.bottom;
-            const bool outside = x < e.red.left - 2 || x >= e.red.right + 2 || y < e.red.top - 2 || y >= e.red.bottom + 2;
+            const bool outside =
+                x < e.red.left - 2 || x >= e.red.right + 2 || y < e.red.top - 2 || y >= e.red.bottom + 2;
             if (inside) {
                 ASSERT_EQ(bitmap.Pixel(x, y), RgbColor(255, 0, 0)) << x << ", " << y;
             } else if (outside) {
@@ -62,7 +63,10 @@ TEST(MetafilePicture, EmfIsDrawnAtItsFrameSize)
     } cases[] = {
         // 1270 x 635 hundredths of a millimetre are half an inch by a quarter: 48 x 24 pixels.
         {"at the origin", {0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, {48, 24, {9, 5, 23, 11}}},
-        {"drawing away from the bounds' corner", {0, 0, 1270, 635}, {8, 4, 23, 11}, {8, 4, 24, 12},
+        {"drawing away from the bounds' corner",
+         {0, 0, 1270, 635},
+         {8, 4, 23, 11},
+         {8, 4, 24, 12},
          {48, 24, {9, 5, 23, 11}}},
         // The frame maps onto the picture: one of an inch by half an inch, drawn at 96 x 48.
         {"frame of its own", {0, 0, 2540, 1270}, {0, 0, 95, 47}, {48, 0, 96, 48}, {96, 48, {49, 1, 95, 47}}},
@@ -144,8 +148,8 @@ TEST(MetafilePicture, FileLoadsByItsContent)
 {
     testsupport::ScratchFolder folder{"pictures"};
     // A TMetafile tells the two kinds apart by their bytes, not by the name.
-    testsupport::WriteWholeFile(folder / "emf.wmf", fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23},
-                                                                            {8, 4, 24, 12}, Red));
+    testsupport::WriteWholeFile(folder / "emf.wmf",
+                                fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red));
     Bitmap bitmap;
     albumforge::LoadMetafileFile(bitmap, folder / "emf.wmf");
     ExpectRectangle(bitmap, {48, 24, {9, 5, 23, 11}});
@@ -191,7 +195,8 @@ TEST(MetafilePicture, UnreadableDataIsAClearError)
         {"WMF checksum", wmfBadChecksum, "Неверный метафайл WMF: "},
         {"WMF 0 units an inch", wmfZeroInch, "Неверный метафайл WMF: "},
         {"WMF record of 0 words", wmfZeroRecord, "Неверный метафайл WMF: "},
-        {"WMF largest record past the end", wmfLargestRecordPastTheEnd, "Неверный метафайл WMF: заголовок указывает запись"},
+        {"WMF largest record past the end", wmfLargestRecordPastTheEnd,
+         "Неверный метафайл WMF: заголовок указывает запись"},
         {"no metafile", std::string(40, 'x'), "Неверный метафайл WMF: "},
     };
     for (const Case& c : cases) {
@@ -220,8 +225,10 @@ TEST(MetafilePicture, HelperThatFailsIsALoadingError)
         const char* message;
     } cases[] = {
         {"hangs", hanging, "Неверный метафайл EMF: рисование заняло больше 0.5 с"},
-        {"ends without an answer", silent, "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
-        {"is missing", folder / "missing", "Неверный метафайл EMF: не запускается вспомогательная программа метафайлов "},
+        {"ends without an answer", silent,
+         "Неверный метафайл EMF: вспомогательная программа метафайлов завершилась с кодом 7"},
+        {"is missing", folder / "missing",
+         "Неверный метафайл EMF: не запускается вспомогательная программа метафайлов "},
     };
     const std::string emf = fixtures::WriteEmfRectangle({0, 0, 1270, 635}, {0, 0, 47, 23}, {8, 4, 24, 12}, Red);
     for (const Case& c : cases) {

@@ -28,7 +28,10 @@ Pixel Grey(int v) { return {std::uint8_t(v), std::uint8_t(v), std::uint8_t(v)}; 
 class Picture {
 public:
     Picture(int width, int height)
-        : width_(width), height_(height), in_(std::size_t(width) * height * 3), out_(std::size_t(width) * height, 0xEE)
+        : width_(width),
+          height_(height),
+          in_(std::size_t(width) * height * 3),
+          out_(std::size_t(width) * height, 0xEE)
     {
         for (int y = 0; y < height; ++y) {
             inRows_.push_back(in_.data() + std::size_t(y) * width * 3);
@@ -240,13 +243,13 @@ TEST_F(QuantizerTest, OneColourByteAnywhereMakesThePictureColoured)
         std::vector<int> pixels;  // each gets a colour in each of its three bytes in turn
     };
     const Row rows[] = {
-        {1, {0}},                                // only a tail
+        {1, {0}},  // only a tail
         {2, {0, 1}},
         {3, {0, 2}},
-        {16, {0, 5, 10, 15}},                    // one whole block, no tail
-        {17, {15, 16}},                          // a block and one tail pixel
-        {35, {0, 15, 16, 31, 32, 34}},           // two blocks and a tail of three
-        {600, {0, 5, 10, 15, 16, 591, 592, 599}} // the page width: 37 blocks and a tail of eight
+        {16, {0, 5, 10, 15}},                     // one whole block, no tail
+        {17, {15, 16}},                           // a block and one tail pixel
+        {35, {0, 15, 16, 31, 32, 34}},            // two blocks and a tail of three
+        {600, {0, 5, 10, 15, 16, 591, 592, 599}}  // the page width: 37 blocks and a tail of eight
     };
     for (const Row& row : rows) {
         const int width = row.width;
@@ -325,14 +328,10 @@ TEST_F(QuantizerTest, SplitAxisPrefersC1ThenC2ThenC0)
         std::array<int, 3> stretch;  // extra length per axis
         int axis;
     } cases[] = {
-        {"all equal: c1", {1, 1, 1}, {0, 0, 0}, 1},
-        {"c2 longest", {1, 1, 1}, {0, 0, 2}, 2},
-        {"c0 longest", {1, 1, 1}, {2, 0, 0}, 0},
-        {"c0 ties c1: c1", {1, 1, 1}, {2, 2, 0}, 1},
-        {"c0 ties c2: c2", {1, 1, 1}, {2, 0, 2}, 2},
-        {"weights 1 3 2: c1", {1, 3, 2}, {0, 0, 0}, 1},
-        {"weights 1 1 3: c2", {1, 1, 3}, {0, 0, 0}, 2},
-        {"weights 3 1 1: c0", {3, 1, 1}, {0, 0, 0}, 0},
+        {"all equal: c1", {1, 1, 1}, {0, 0, 0}, 1},     {"c2 longest", {1, 1, 1}, {0, 0, 2}, 2},
+        {"c0 longest", {1, 1, 1}, {2, 0, 0}, 0},        {"c0 ties c1: c1", {1, 1, 1}, {2, 2, 0}, 1},
+        {"c0 ties c2: c2", {1, 1, 1}, {2, 0, 2}, 2},    {"weights 1 3 2: c1", {1, 3, 2}, {0, 0, 0}, 1},
+        {"weights 1 1 3: c2", {1, 1, 3}, {0, 0, 0}, 2}, {"weights 3 1 1: c0", {3, 1, 1}, {0, 0, 0}, 0},
     };
     for (const auto& c : cases) {
         SetWeights(c.weights[0], c.weights[1], c.weights[2]);
@@ -421,8 +420,8 @@ TEST_F(QuantizerTest, From32ColoursWantedABoxTakesItsMeanColourBelowItsCentre)
 {
     // One cell of grey 201 (cell 50): its mean is the cell centre 202, the "centre" of a box of one
     // cell is its lowest value 200.
-    for (const auto& [wanted, value] : {std::pair{2, 200}, std::pair{31, 200}, std::pair{32, 202}, std::pair{33, 202},
-                                        std::pair{256, 202}}) {
+    for (const auto& [wanted, value] :
+         {std::pair{2, 200}, std::pair{31, 200}, std::pair{32, 202}, std::pair{33, 202}, std::pair{256, 202}}) {
         TQuantizeState state = StateWithCells({{{50, 50, 50}, 3}});
         detail::ChooseColors(state, wanted);
         EXPECT_EQ(state.ColorsFound, 1) << wanted;
@@ -558,8 +557,8 @@ TEST_F(QuantizerTest, FastFormsMatchThePlainForms)
             reference::QuantizeRows(plain);
             ASSERT_EQ(fast.UsedColors, plain.UsedColors) << "trial " << trial;
             ASSERT_EQ(fastPalette, picture.palette) << "trial " << trial;
-            ASSERT_EQ(fastOut, picture.Out()) << "trial " << trial << ", " << width << " x " << height
-                                              << ", grey " << grey << ", dither " << dither;
+            ASSERT_EQ(fastOut, picture.Out())
+                << "trial " << trial << ", " << width << " x " << height << ", grey " << grey << ", dither " << dither;
         }
     }
 }

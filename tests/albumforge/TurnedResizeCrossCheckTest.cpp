@@ -20,7 +20,6 @@ using platform::PixelFormat;
 
 namespace {
 
-
 // Random pixels in the format; a palette format gets a random palette of its own, with repeated
 // entries, so that a colour has more than one index.
 Bitmap RandomPicture(int width, int height, PixelFormat format, std::mt19937& random)
@@ -84,10 +83,9 @@ TEST(TurnedResizeCrossCheck, LandscapeFitIsTheTurnThenThePortraitFit)
     // the turned picture. Thin strips, odd sides, sides past 32768, and pictures that only turn.
     const struct {
         int width, height;
-    } sizes[] = {{1, 1},     {1, 2},      {2, 1},     {1, 900},   {900, 1},   {1, 40000}, {40000, 1},
-                 {3, 40000}, {40000, 3},  {33001, 7}, {7, 33001}, {601, 801}, {801, 601}, {801, 599},
-                 {999, 777}, {777, 999},  {17, 1601}, {1601, 17}, {100, 50},  {800, 600}, {600, 800},
-                 {1333, 1000}, {1000, 1333}};
+    } sizes[] = {{1, 1},     {1, 2},     {2, 1},     {1, 900},   {900, 1},   {1, 40000},   {40000, 1},  {3, 40000},
+                 {40000, 3}, {33001, 7}, {7, 33001}, {601, 801}, {801, 601}, {801, 599},   {999, 777},  {777, 999},
+                 {17, 1601}, {1601, 17}, {100, 50},  {800, 600}, {600, 800}, {1333, 1000}, {1000, 1333}};
     std::mt19937 random(31337);
     for (const auto& size : sizes)
         for (const PixelFormat format : AllFormats)
@@ -99,8 +97,9 @@ TEST(TurnedResizeCrossCheck, LandscapeFitIsTheTurnThenThePortraitFit)
                 // The automatic choice only decides whether to turn.
                 if (orientation == Orientation::Automatic && format != PixelFormat::Bits24)
                     continue;
-                SCOPED_TRACE(testing::Message() << size.width << " x " << size.height << ", " << FormatName(format)
-                                                << (orientation == Orientation::Landscape ? ", landscape" : ", automatic"));
+                SCOPED_TRACE(testing::Message()
+                             << size.width << " x " << size.height << ", " << FormatName(format)
+                             << (orientation == Orientation::Landscape ? ", landscape" : ", automatic"));
                 const Bitmap source = RandomPicture(size.width, size.height, format, random);
                 Bitmap expected(source);
                 const bool turns = orientation == Orientation::Landscape || size.width > std::max(size.height, 600);

@@ -54,8 +54,8 @@ inline bool Exists(const std::string& path) { return std::filesystem::exists(pat
 // One black pixel: GIF89a, a two-colour table, LZW codes clear, 0, end.
 inline std::string OnePixelGif()
 {
-    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-                                   0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3B};
+    const unsigned char bytes[] = {'G',  'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0,    0, 0xFF, 0xFF,
+                                   0xFF, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3B};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 

@@ -11,10 +11,10 @@
 
 namespace {
 
-using albumtest::AlbumWorld;
 using albumforge::BrowseForFolder;
 using albumforge::MakeDialogFilter;
 using albumforge::OpenFileDialog;
+using albumtest::AlbumWorld;
 
 class Dialogs : public AlbumWorld {
 protected:
@@ -102,15 +102,15 @@ TEST(DialogFilters, PairsBecomeQtFiltersShowingTheDescriptionAsItStands)
         std::string filter;
         QStringList expected;
     };
-    for (const Case& c : {Case{MakeDialogFilter("FictionBook File (*.fb2)", "*.fb2"), {"FictionBook File (*.fb2) (*.fb2)"}},
-                          Case{MakeDialogFilter("A|*.a;*.b|B (x)|*.c; *.d"), {"A (*.a *.b)", "B (x) (*.c *.d)"}},
-                          Case{std::string("A\0*.a\0\0B\0*.b\0\0", 14), {"A (*.a)"}},  // an empty part ends the list
-                          Case{std::string("A\0", 2), {}}}) {
+    for (const Case& c :
+         {Case{MakeDialogFilter("FictionBook File (*.fb2)", "*.fb2"), {"FictionBook File (*.fb2) (*.fb2)"}},
+          Case{MakeDialogFilter("A|*.a;*.b|B (x)|*.c; *.d"), {"A (*.a *.b)", "B (x) (*.c *.d)"}},
+          Case{std::string("A\0*.a\0\0B\0*.b\0\0", 14), {"A (*.a)"}},  // an empty part ends the list
+          Case{std::string("A\0", 2), {}}}) {
         EXPECT_EQ(albumforge::QtNameFilters(c.filter), c.expected);
     }
     EXPECT_EQ(MakeDialogFilter("d", "p"), std::string("d\0p\0\0", 5));
 }
-
 
 // Albumforge keeps no settings: Qt's file dialogs, which keep their history in the user's
 // QtProject.conf, write nothing once the program has said so at its start. Run in a fresh process,

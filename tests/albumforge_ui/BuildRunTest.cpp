@@ -88,7 +88,8 @@ TEST_F(BuildRun, AListOfPicturesOfSeveralKindsBecomesACollection)
     form.cbDither->setChecked(false);
     const std::string gif = Folder("pictures") + "/dot.gif";
     testsupport::WriteWholeFile(gif, albumtest::OnePixelGif());
-    for (const std::string& path : {Picture("white.bmp", 4, 1), Picture("grey.png", 5, 3, 170), Picture("photo.jpg", 8, 8, 0), gif})
+    for (const std::string& path :
+         {Picture("white.bmp", 4, 1), Picture("grey.png", 5, 3, 170), Picture("photo.jpg", 8, 8, 0), gif})
         form.AddFile(path);
     form.edColName->setText("album");
     Go();
@@ -143,7 +144,8 @@ TEST_F(BuildRun, RenamedEntriesAreStoredUnderTheNameTheListShows)
     Go();
     albumforge::CollectionReader reader(Output("names.bi8"));
     EXPECT_EQ(reader.Name(0), "Первая страница");
-    EXPECT_EQ(albumtest::StoredName(ReadWholeFile(Output("names.bi8")), 0), "\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0");
+    EXPECT_EQ(albumtest::StoredName(ReadWholeFile(Output("names.bi8")), 0),
+              "\xCF\xE5\xF0\xE2\xE0\xFF \xF1\xF2\xF0\xE0\xED\xE8\xF6\xE0");
 }
 
 TEST_F(BuildRun, TheOrientationButtonsChooseTheTurn)
@@ -242,7 +244,8 @@ TEST_F(BuildRun, CancelBehindASlowMetafileIsIdleAtOnce)
     testsupport::WriteWholeFile(Output("album.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
     const std::string older = ReadWholeFile(Output("album.bi8"));
     const std::string emf = Folder("pictures") + "/slow.emf";
-    testsupport::WriteWholeFile(emf, fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0xFF));
+    testsupport::WriteWholeFile(emf,
+                                fixtures::WriteEmfRectangle({0, 0, 1000, 800}, {0, 0, 37, 30}, {5, 5, 30, 25}, 0xFF));
     form.AddFile(Picture("a.bmp", 3, 3));
     form.AddFile(emf);
     form.AddFile(Picture("b.bmp", 3, 3));  // a cancel point follows the metafile
@@ -334,8 +337,9 @@ TEST_F(BuildRun, AnOpenedCollectionReorderedAndRenamedKeepsItsPageBlocks)
 {
     auto& form = Open();
     // Three pages with different pixels, format byte 7, in the program folder under the name rebuilt.
-    const std::vector<albumtest::Page> pages = {
-        {"first", 4, 1, std::string("\x1B", 1)}, {"second", 5, 2, std::string("\x00\x40\xFF\xC0", 4)}, {"third", 0, 0, ""}};
+    const std::vector<albumtest::Page> pages = {{"first", 4, 1, std::string("\x1B", 1)},
+                                                {"second", 5, 2, std::string("\x00\x40\xFF\xC0", 4)},
+                                                {"third", 0, 0, ""}};
     const std::string path = Output("book.bi8");
     testsupport::WriteWholeFile(path, albumtest::CollectionBytes(pages, 7));
     const std::string original = ReadWholeFile(path);
@@ -435,15 +439,17 @@ TEST_F(BuildRun, TheClosingTagsCountThePagesAnnounced)
         std::string binaries;
         unsigned announced;
     };
-    for (const Case& c : {Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2},
-                          Case{"an opening tag too many", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">", 1}}) {
+    for (const Case& c :
+         {Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2},
+          Case{"an opening tag too many", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">", 1}}) {
         SCOPED_TRACE(c.what);
         Messages.Shown.clear();
         const std::string path = Folder("books") + "/n.fb2";
         testsupport::WriteWholeFile(path, "<FictionBook><body/>" + c.binaries + "</FictionBook>");
         ChooseBook(path);
         Go();
-        ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
+        ASSERT_EQ(Messages.Texts(),
+                  Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
         const std::string bytes = ReadWholeFile(Output("n.bi8"));
         EXPECT_EQ(testsupport::GetLe(bytes, 1, 2), c.announced);
         albumforge::CollectionReader reader(Output("n.bi8"));
@@ -466,9 +472,10 @@ TEST_F(BuildRun, TheBarCountsTheIllustrationsTheRunReaches)
         std::string binaries;
         int announced, maximum, position;
     };
-    for (const Case& c : {Case{"no closing tag", "<binary id=\"a.png\">" + png, 0, 1, 0},
-                          Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2, 1, 1},
-                          Case{"two", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">" + png + "</binary>", 2, 2, 2}}) {
+    for (const Case& c :
+         {Case{"no closing tag", "<binary id=\"a.png\">" + png, 0, 1, 0},
+          Case{"a closing tag too many", "<binary id=\"a.png\">" + png + "</binary></binary>", 2, 1, 1},
+          Case{"two", "<binary id=\"a.png\">" + png + "</binary><binary id=\"b.png\">" + png + "</binary>", 2, 2, 2}}) {
         SCOPED_TRACE(c.what);
         Messages.Shown.clear();
         const std::string path = Folder("books") + "/n.fb2";
@@ -477,7 +484,8 @@ TEST_F(BuildRun, TheBarCountsTheIllustrationsTheRunReaches)
         std::vector<int> maxima;
         form.OnCancelPoint = [&] { maxima.push_back(form.PB->maximum()); };
         Go();
-        ASSERT_EQ(Messages.Texts(), Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
+        ASSERT_EQ(Messages.Texts(),
+                  Texts{"Создана коллекция  \"n.bi8\".\rИзображений: " + std::to_string(c.announced)});
         EXPECT_EQ(albumforge::CollectionReader(Output("n.bi8")).EntryCount(), c.announced);
         EXPECT_EQ(form.PB->minimum(), 0);
         EXPECT_EQ(form.PB->maximum(), c.maximum);
@@ -510,12 +518,14 @@ TEST_F(BuildRun, ExtractionOfA1251BookNamesFilesInUtf8AndSaysWhichIdRepeats)
 {
     auto& form = Open();
     const std::string png = albumtest::PngBytes(3, 2, 255);
-    const std::string book = Fb2Book("tales.fb2", {{"\xF0\xE8\xF1.png", "first"}, {"b.png", png}, {"\xF0\xE8\xF1.png", png}});
+    const std::string book =
+        Fb2Book("tales.fb2", {{"\xF0\xE8\xF1.png", "first"}, {"b.png", png}, {"\xF0\xE8\xF1.png", png}});
     ChooseBook(book);
     QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
     Go();
-    ASSERT_EQ(Messages.Texts(), Texts{"В каталог  \"tales\"  извлечено файлов: 2\rПовторяется идентификатор \"рис.png\": "
-                                      "в файле осталась последняя иллюстрация с этим именем"});
+    ASSERT_EQ(Messages.Texts(),
+              Texts{"В каталог  \"tales\"  извлечено файлов: 2\rПовторяется идентификатор \"рис.png\": "
+                    "в файле осталась последняя иллюстрация с этим именем"});
     EXPECT_EQ(ReadWholeFile(Output("tales/рис.png")), png);
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(Output("tales")))
@@ -531,8 +541,9 @@ TEST_F(BuildRun, AnIdWithoutAFileNameIsReportedByNumberAndBook)
     QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
     Go();
     ASSERT_EQ(Messages.Shown.size(), 1u);
-    EXPECT_EQ(Messages.Shown[0].Text,
-              "Не удалось сохранить иллюстрацию 2 книги \"tales.fb2\": её идентификатор \"pictures\\\" не даёт имени файла");
+    EXPECT_EQ(
+        Messages.Shown[0].Text,
+        "Не удалось сохранить иллюстрацию 2 книги \"tales.fb2\": её идентификатор \"pictures\\\" не даёт имени файла");
     EXPECT_TRUE(form.Idle());
 }
 
@@ -578,14 +589,17 @@ TEST_F(BuildRun, ARefusedRunLeavesWhatItDidNotCreate)
     } cases[] = {
         {"a pipe", [](const std::string& temp, const std::string&) { ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0); },
          [](const std::string& temp) { return std::filesystem::is_fifo(temp); }},
-        {"an empty folder", [](const std::string& temp, const std::string&) { std::filesystem::create_directory(temp); },
+        {"an empty folder",
+         [](const std::string& temp, const std::string&) { std::filesystem::create_directory(temp); },
          [](const std::string& temp) { return std::filesystem::is_directory(temp); }},
         {"a complete collection kept by a failed rename, the final name a folder",
          [](const std::string& temp, const std::string& final) {
              testsupport::WriteWholeFile(temp, albumtest::CollectionBytes({{"kept", 4, 1}}));
              std::filesystem::create_directories(final + "/inside");
          },
-         [](const std::string& temp) { return ReadWholeFile(temp) == albumtest::CollectionBytes({{"kept", 4, 1}}); }},
+         [](const std::string& temp) {
+             return ReadWholeFile(temp) == albumtest::CollectionBytes({{"kept", 4, 1}});
+         }},
     };
     auto& form = Open();
     form.AddFile(Picture("a.bmp", 3, 3));
@@ -680,7 +694,8 @@ TEST_F(BuildRun, CancelInAnFb2CollectionLeavesNoFileAndNoMessage)
     auto& form = Open();
     testsupport::WriteWholeFile(Output("tales.bi8"), albumtest::CollectionBytes({{"old", 4, 1}}));
     const std::string older = ReadWholeFile(Output("tales.bi8"));
-    ChooseBook(Fb2Book("tales.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}, {"b.png", albumtest::PngBytes(2, 2, 0)}}));
+    ChooseBook(
+        Fb2Book("tales.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}, {"b.png", albumtest::PngBytes(2, 2, 0)}}));
     for (int point : {1, 2, 3}) {  // after an id is shown, after its content is decoded
         SCOPED_TRACE(point);
         form.edColName->setText("tales");
@@ -813,8 +828,8 @@ TEST_F(BuildRun, ARunOfANameAnotherProcessIsBuildingIsRefusedAtOnce)
         Go();
         EXPECT_EQ(points, 0);
         ASSERT_EQ(Messages.Shown.size(), 1u);
-        EXPECT_EQ(Messages.Shown[0].Text,
-                  "Не удалось создать файл \"" + temp + "\": коллекцию с этим именем уже создаёт другое окно программы");
+        EXPECT_EQ(Messages.Shown[0].Text, "Не удалось создать файл \"" + temp +
+                                              "\": коллекцию с этим именем уже создаёт другое окно программы");
         EXPECT_EQ(ReadWholeFile(temp), othersFile);
         EXPECT_EQ(ReadWholeFile(Output("album.bi8")), older);
         EXPECT_FALSE(Exists(Output("album")));

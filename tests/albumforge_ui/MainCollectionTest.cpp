@@ -127,7 +127,8 @@ TEST_F(MainCollection, AFileThatCannotBeReadIsReportedAndLeavesTheListEmpty)
 TEST_F(MainCollection, ViewingOpensAtTheSelectedEntryAndSelectsThePageShownLast)
 {
     auto& form = Open();
-    OpenCollection(WriteCollection("five.bi8", {{"p1", 4, 2}, {"p2", 4, 2}, {"p3", 4, 2}, {"p4", 4, 2}, {"p5", 4, 2}}, 9));
+    OpenCollection(
+        WriteCollection("five.bi8", {{"p1", 4, 2}, {"p2", 4, 2}, {"p3", 4, 2}, {"p4", 4, 2}, {"p5", 4, 2}}, 9));
     albumforge::ColFormatByte = 1;
     form.LB->setCurrentRow(1);
     int shownFirst = 0;

@@ -166,9 +166,9 @@ TEST_F(MainList, RenameChangesTheEntryOnlyWhenNoEntryHoldsTheName)
         Texts list;
         const char* edName;
     };
-    for (const Case& c : {Case{"B", {"a", "b"}, "a"},          // another entry's name, other case
-                          Case{"A", {"a", "b"}, "a"},          // its own name in other case
-                          Case{"Дуб", {"Дуб", "b"}, "Дуб"},   // a new name
+    for (const Case& c : {Case{"B", {"a", "b"}, "a"},        // another entry's name, other case
+                          Case{"A", {"a", "b"}, "a"},        // its own name in other case
+                          Case{"Дуб", {"Дуб", "b"}, "Дуб"},  // a new name
                           Case{"дУБ", {"Дуб", "b"}, "Дуб"}}) {
         Rename(c.typed);
         EXPECT_EQ(ListTexts(), c.list) << c.typed.toStdString();

@@ -36,7 +36,11 @@ TEST_F(MainStartup, EveryControlStandsAtItsPlaceWithItsTextHintAndState)
     const Control controls[] = {
         {"LB", {8, 36, 349, 197}, "", "Список файлов для создания коллекции", true},
         {"btnSelectFile", {367, 8, 118, 25}, "Добавить файл", "Добавить файл в список или выбрать fb2-файл", true},
-        {"btnSelecDir", {367, 40, 118, 25}, "Добавить каталог", "Добавить в список графические файлы из каталога", true},
+        {"btnSelecDir",
+         {367, 40, 118, 25},
+         "Добавить каталог",
+         "Добавить в список графические файлы из каталога",
+         true},
         {"btnDelete", {367, 72, 118, 25}, "Удалить файл", "Удалить указанный файл из списка", false},
         {"btnClearLB", {367, 104, 118, 25}, "Очистить список", "Удалить все файлы из списка", false},
         {"gbLimit", {164, 240, 193, 82}, " Ограничение размеров картинок ", "", true},
@@ -57,7 +61,11 @@ TEST_F(MainStartup, EveryControlStandsAtItsPlaceWithItsTextHintAndState)
         {"cbDither", {394, 242, 65, 17}, "Dithering", "Использовать имитацию полутонов", true},
         {"edName", {8, 8, 349, 21}, "", "", true},
         {"btnBI8", {367, 168, 118, 25}, "Просмотр коллекции", "Отображение окна просмотра коллекции", false},
-        {"btnCOpen", {367, 136, 118, 25}, "Выбрать коллекцию", "Выбрать файл коллекции для просмотра/редактирования", true},
+        {"btnCOpen",
+         {367, 136, 118, 25},
+         "Выбрать коллекцию",
+         "Выбрать файл коллекции для просмотра/редактирования",
+         true},
     };
     for (const Control& c : controls) {
         SCOPED_TRACE(c.name);
@@ -132,11 +140,10 @@ TEST_F(MainStartup, TheListShowsLinesThirteenPixelsHigh)
 TEST_F(MainStartup, TabOrderFollowsTheForm)
 {
     auto& form = Open();
-    const std::vector<QWidget*> order = {form.btnSelectFile, form.btnSelecDir, form.btnDelete, form.btnClearLB,
-                                         form.btnCOpen,      form.btnBI8,      form.edColName, form.cbDither,
-                                         form.rbLB,          form.rbFB2,       form.cbOriginals, form.rbVert,
-                                         form.rbHoriz,       form.rbAuto,      form.btnGO,     form.btnCancel,
-                                         form.edName,        form.LB};
+    const std::vector<QWidget*> order = {
+        form.btnSelectFile, form.btnSelecDir, form.btnDelete, form.btnClearLB, form.btnCOpen,    form.btnBI8,
+        form.edColName,     form.cbDither,    form.rbLB,      form.rbFB2,      form.cbOriginals, form.rbVert,
+        form.rbHoriz,       form.rbAuto,      form.btnGO,     form.btnCancel,  form.edName,      form.LB};
     for (std::size_t i = 0; i + 1 < order.size(); ++i) {
         // The next widget in the focus chain that can take focus from the keyboard.
         QWidget* next = order[i]->nextInFocusChain();
@@ -183,11 +190,11 @@ TEST(IsPictureFile, TheExtensionAloneDecidesInAnyLetterCase)
         const char* name;
         bool picture;
     };
-    for (const Case& c : {Case{"x.JPEG", true}, Case{"y.Emf", true}, Case{"a.bmp", true}, Case{"b.jpg", true},
-                          Case{"c.gif", true}, Case{"d.PnG", true}, Case{"e.wmf", true}, Case{"/a.b/c.jpeg", true},
-                          Case{".png", true}, Case{"z.tif", false}, Case{"a.jpg.bak", false}, Case{"noperiod", false},
-                          Case{"folder.jpg/name", false}, Case{"a.jp", false}, Case{"a.jpgx", false},
-                          Case{"a. jpg", false}, Case{"", false}}) {
+    for (const Case& c :
+         {Case{"x.JPEG", true}, Case{"y.Emf", true}, Case{"a.bmp", true}, Case{"b.jpg", true}, Case{"c.gif", true},
+          Case{"d.PnG", true}, Case{"e.wmf", true}, Case{"/a.b/c.jpeg", true}, Case{".png", true}, Case{"z.tif", false},
+          Case{"a.jpg.bak", false}, Case{"noperiod", false}, Case{"folder.jpg/name", false}, Case{"a.jp", false},
+          Case{"a.jpgx", false}, Case{"a. jpg", false}, Case{"", false}}) {
         EXPECT_EQ(TMainForm::IsPictureFile(c.name), c.picture) << c.name;
     }
 }

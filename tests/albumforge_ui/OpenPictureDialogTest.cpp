@@ -31,8 +31,8 @@ void WriteRedBluePicture(const std::string& path)
     }
     if (extension == ".gif") {
         // 2 x 1 pixels: index 0 red, index 1 blue; LZW codes clear, 0, 1, end at 3 bits.
-        const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
-                                       0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+        const unsigned char bytes[] = {'G',  'I',  'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0,   0,
+                                       0xFF, 0x2C, 0,   0,   0,   0,   2, 0, 1, 0, 0,    2, 2, 0x44, 0x0A, 0, 0x3B};
         testsupport::WriteWholeFile(path, std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
         return;
     }
@@ -132,8 +132,12 @@ TEST_F(DialogColumns, SizesTypesAndDatesAreRussian)
         std::size_t bytes;
         const char* shown;
     } const sized[] = {
-        {"1.txt", 1, "1 байт"},        {"3.txt", 3, "3 байта"},          {"11.txt", 11, "11 байт"},
-        {"22.txt", 22, "22 байта"},    {"1024.txt", 1024, "1,00 КиБ"},   {"5000.txt", 5000, "4,88 КиБ"},
+        {"1.txt", 1, "1 байт"},
+        {"3.txt", 3, "3 байта"},
+        {"11.txt", 11, "11 байт"},
+        {"22.txt", 22, "22 байта"},
+        {"1024.txt", 1024, "1,00 КиБ"},
+        {"5000.txt", 5000, "4,88 КиБ"},
         {"mib.txt", 1536 * 1024, "1,50 МиБ"},
     };
     for (const Sized& file : sized)

@@ -99,15 +99,16 @@ TEST_F(Viewer, KeysAndButtonsMoveThroughFivePagesWhateverTheShiftState)
         std::vector<bool> buttons;
     };
     const std::vector<bool> all = {true, true, true, true};
-    for (const Step& s : {Step{Qt::Key_PageDown, {}, 2, all}, Step{Qt::Key_End, {}, 5, {true, true, false, false}},
-                          Step{Qt::Key_Right, {}, 5, {true, true, false, false}}, Step{Qt::Key_Up, {}, 4, all},
-                          Step{Qt::Key_Left, Qt::ShiftModifier, 3, all}, Step{Qt::Key_Down, Qt::AltModifier, 4, all},
-                          Step{Qt::Key_PageUp, {}, 3, all},
-                          Step{Qt::Key_Home, Qt::ControlModifier, 1, {false, false, true, true}},
-                          Step{Qt::Key_Up, {}, 1, {false, false, true, true}}}) {
+    for (const Step& s :
+         {Step{Qt::Key_PageDown, {}, 2, all}, Step{Qt::Key_End, {}, 5, {true, true, false, false}},
+          Step{Qt::Key_Right, {}, 5, {true, true, false, false}}, Step{Qt::Key_Up, {}, 4, all},
+          Step{Qt::Key_Left, Qt::ShiftModifier, 3, all}, Step{Qt::Key_Down, Qt::AltModifier, 4, all},
+          Step{Qt::Key_PageUp, {}, 3, all}, Step{Qt::Key_Home, Qt::ControlModifier, 1, {false, false, true, true}},
+          Step{Qt::Key_Up, {}, 1, {false, false, true, true}}}) {
         QTest::keyClick(&view, s.key, s.modifiers);
         EXPECT_EQ(view.CurrentImage, s.page) << QKeySequence(s.key).toString().toStdString();
-        EXPECT_EQ(Label(), std::to_string(s.page) + " ( 4 x " + std::to_string(s.page) + " ):  p" + std::to_string(s.page));
+        EXPECT_EQ(Label(),
+                  std::to_string(s.page) + " ( 4 x " + std::to_string(s.page) + " ):  p" + std::to_string(s.page));
         EXPECT_EQ(Buttons(), s.buttons);
     }
     QTest::mouseClick(view.sbEnd, Qt::LeftButton);
@@ -176,8 +177,10 @@ TEST_F(Viewer, DamagedPagesAreLabelledSoAndShowNoPicture)
     const std::vector<Case> cases = {
         {"block cut short", [](std::string& f) { f.resize(f.size() - 3); }},
         {"offset past the end", [](std::string& f) { testsupport::PutLe(f, 16 + 64, 1u << 30, 4); }},
-        {"data size below the rows", [](std::string& f) { testsupport::PutLe(f, testsupport::GetLe(f, 16 + 64, 4) + 12, 1, 4); }},
-        {"row bytes wider than the width", [](std::string& f) { testsupport::PutLe(f, testsupport::GetLe(f, 16 + 64, 4) + 6, 9, 2); }},
+        {"data size below the rows",
+         [](std::string& f) { testsupport::PutLe(f, testsupport::GetLe(f, 16 + 64, 4) + 12, 1, 4); }},
+        {"row bytes wider than the width",
+         [](std::string& f) { testsupport::PutLe(f, testsupport::GetLe(f, 16 + 64, 4) + 6, 9, 2); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

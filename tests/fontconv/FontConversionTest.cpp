@@ -35,11 +35,8 @@ namespace {
 
 // Table rows print as their names.
 template <typename Case>
-    requires requires(const Case& row) { row.name; }
-void PrintTo(const Case& row, std::ostream* out)
-{
-    *out << row.name;
-}
+requires requires(const Case& row) { row.name; }
+void PrintTo(const Case& row, std::ostream* out) { *out << row.name; }
 
 using MessageRecorder = testsupport::MessageRecorder;
 
@@ -146,7 +143,8 @@ private:
 // A canvas with the font a conversion of input uses at its final size: the engine as the oracle.
 class ReferenceCanvas {
 public:
-    explicit ReferenceCanvas(const fontconv::FontConversionInput& input) : canvas(bitmap)
+    explicit ReferenceCanvas(const fontconv::FontConversionInput& input)
+        : canvas(bitmap)
     {
         canvas.Font.SetCharset(fontconv::CharsetTable.at(input.charsetRow).Charset);
         canvas.Font.SetName(input.fontName);
@@ -160,7 +158,9 @@ public:
 using Glyph = testsupport::GlyphRecord;
 
 struct Database {
-    explicit Database(const std::string& path) : file(path, 0) {}
+    explicit Database(const std::string& path)
+        : file(path, 0)
+    {}
     const std::uint8_t* Header() const { return file.Records.at(0).Data.get(); }
     int HeaderByte(int offset) const { return Header()[offset]; }
     int Signed(int table, int c) const { return static_cast<std::int8_t>(Header()[table + c - fontconv::FirstChar]); }
@@ -472,7 +472,7 @@ TEST_F(ConversionTest, ExplicitSizeBuildsTheFontFromHeightAndWidth)
 // values all fit is stored with every value whole.
 struct FieldFitCase {
     const char* name;
-    const char* size;  // DejaVu Sans at this point size
+    const char* size;     // DejaVu Sans at this point size
     const char* refused;  // the field the message names; nullptr when the font fits
     int minimumTopOffset = 0;
 };
@@ -491,7 +491,8 @@ TEST_P(FieldFit, AValueBeyondItsFieldIsRefusedBeforeAnythingIsWritten)
             ADD_FAILURE() << "no error";
         } catch (const platform::Exception& error) {
             const std::string message = error.what();
-            EXPECT_EQ(message.rfind("The font database cannot hold this font: its " + std::string(c.refused) + " of ", 0), 0u)
+            EXPECT_EQ(
+                message.rfind("The font database cannot hold this font: its " + std::string(c.refused) + " of ", 0), 0u)
                 << message;
         }
         EXPECT_TRUE(WorkFiles().empty()) << WorkFiles().front();
@@ -506,7 +507,8 @@ TEST_P(FieldFit, AValueBeyondItsFieldIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::LineHeight), reference.canvas.TextHeight("AOVX/"));
     EXPECT_EQ(db.HeaderByte(fontconv::FontHeaderOffsets::Ascent), metrics.tmAscent);
     for (int ch = fontconv::FirstChar; ch <= fontconv::LastChar; ++ch) {
-        EXPECT_EQ(db.Unsigned(fontconv::FontHeaderOffsets::AdvanceWidths, ch), reference.canvas.TextWidth(Char(ch))) << ch;
+        EXPECT_EQ(db.Unsigned(fontconv::FontHeaderOffsets::AdvanceWidths, ch), reference.canvas.TextWidth(Char(ch)))
+            << ch;
         platform::AbcWidth abc;
         if (reference.canvas.GetCharABCWidths(ch, ch, &abc)) {
             EXPECT_EQ(db.Signed(fontconv::FontHeaderOffsets::LeftBearings, ch), abc.abcA) << ch;
@@ -607,8 +609,7 @@ TEST_P(CharsetLetters, EveryLetterOfTheCodePageIsDrawnInThePackageFamilies)
         ASSERT_EQ(db.file.Records.size(), 224u);
 
         ReferenceCanvas reference(input);
-        const int codePage =
-            platform::CodePageOfCharset(static_cast<std::uint8_t>(reference.canvas.GetTextCharset()));
+        const int codePage = platform::CodePageOfCharset(static_cast<std::uint8_t>(reference.canvas.GetTextCharset()));
         ASSERT_NE(codePage, 0);
         const platform::CodePageTable& table = platform::GetCodePageTable(codePage);
         const int undefined = testsupport::UndefinedByte(codePage);
@@ -780,14 +781,16 @@ TEST_P(Calibration, FindsTheLevelsOfTheSample)
     EXPECT_EQ(canvas.Font.Size(), lastSize);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Smoothing, Calibration,
-    testing::Values(CalibrationCase{"On", true, true, {}, false},
-                    // Black and white at every size; 1 to 14 stand in for the missing greys.
-                    CalibrationCase{"Off", false, true, {"  0", "  1", "  2", "  3", "  4", "  5", "  6", "  7", "  8",
+INSTANTIATE_TEST_SUITE_P(Smoothing, Calibration,
+                         testing::Values(CalibrationCase{"On", true, true, {}, false},
+                                         // Black and white at every size; 1 to 14 stand in for the missing greys.
+                                         CalibrationCase{"Off",
+                                                         false,
+                                                         true,
+                                                         {"  0", "  1", "  2", "  3", "  4", "  5", "  6", "  7", "  8",
                                                           "  9", " 10", " 11", " 12", " 13", " 14", "255"},
-                                    true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                                                         true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A TrueType font of one family whose every glyph is empty: the sample draws nothing but white.
 class BlankFont {
@@ -807,8 +810,8 @@ private:
         constexpr int UnitsPerEm = 1000, Advance = 500, Glyphs = 2;
         std::vector<testsupport::FontTable> tables;
 
-        FontBytes map;  // a format 4 subtable: 0x20 .. 0x7E -> glyph 1
-        PutBig16(map, 4), PutBig16(map, 32), PutBig16(map, 0);                   // format, length, language
+        FontBytes map;                                          // a format 4 subtable: 0x20 .. 0x7E -> glyph 1
+        PutBig16(map, 4), PutBig16(map, 32), PutBig16(map, 0);  // format, length, language
         PutBig16(map, 4), PutBig16(map, 4), PutBig16(map, 1), PutBig16(map, 0);  // 2 segments, search fields
         PutBig16(map, 0x7E), PutBig16(map, 0xFFFF), PutBig16(map, 0);            // end codes, pad
         PutBig16(map, 0x20), PutBig16(map, 0xFFFF);                              // start codes
@@ -912,7 +915,8 @@ TEST_P(WideFont, TheFieldThatOutgrowsItsByteIsNamed)
         ADD_FAILURE() << "no error";
     } catch (const platform::Exception& error) {
         const std::string message = error.what();
-        EXPECT_EQ(message.rfind("The font database cannot hold this font: its " + std::string(c.refused) + " of ", 0), 0u)
+        EXPECT_EQ(message.rfind("The font database cannot hold this font: its " + std::string(c.refused) + " of ", 0),
+                  0u)
             << message;
         EXPECT_NE(message.find("The font was made 20 pixels high"), std::string::npos) << message;
     }

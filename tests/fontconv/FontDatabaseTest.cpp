@@ -17,18 +17,22 @@ namespace {
 
 using testsupport::BigWord;
 
-bool AllZero(const std::vector<uint8_t>& bytes, int from, int to) {
+bool AllZero(const std::vector<uint8_t>& bytes, int from, int to)
+{
     for (int i = from; i < to; ++i)
-        if (bytes.at(i) != 0) return false;
+        if (bytes.at(i) != 0)
+            return false;
     return true;
 }
 
 }  // namespace
 
-TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
+TEST(MakeDbName, CutsTheFontNameToTheRoomLeft)
+{
     const std::string longName = "Abcdefghijklmnopqrstuvwxyz Extended Condensed";
     std::string kanji7;
-    for (int i = 0; i < 7; ++i) kanji7 += "\xE6\x98\x8E";
+    for (int i = 0; i < 7; ++i)
+        kanji7 += "\xE6\x98\x8E";
     struct Case {
         std::string font, size;
         bool bold, italic;
@@ -36,7 +40,7 @@ TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
     } cases[] = {
         {"Times New Roman", "16", true, false, "-Cyrillic", "Times New Roman16B-Cyrillic"},
         {"Times New Roman", "16", false, false, "", "Times New Roman16"},  // the default row adds no suffix
-        {"Arial", "12", true, true, "-Greek", "Arial12BI-Greek"},           // "B" before "I"
+        {"Arial", "12", true, true, "-Greek", "Arial12BI-Greek"},          // "B" before "I"
         {longName, "16", false, false, "-Vietnamese", "Abcdefghijklmnopqr16-Vietnamese"},
         {longName, "16", true, true, "-Central", "Abcdefghijklmnopqrs16BI-Central"},
         {longName, "9", false, false, "", longName.substr(0, 30) + "9"},
@@ -46,20 +50,24 @@ TEST(MakeDbName, CutsTheFontNameToTheRoomLeft) {
         {"", "16", false, false, "-Baltic", "16-Baltic"},
         // Room 19 ends inside the two-byte e acute at bytes 19 and 20: the character is left out whole.
         {"Abcdefghijklmnopqr\xC3\xA9s", "16", true, false, "-Cyrillic", "Abcdefghijklmnopqr16B-Cyrillic"},
-        {"Abcdefghijklmnopq\xC3\xA9rs", "16", true, false, "-Cyrillic", "Abcdefghijklmnopq\xC3\xA9" "16B-Cyrillic"},
+        {"Abcdefghijklmnopq\xC3\xA9rs", "16", true, false, "-Cyrillic",
+         "Abcdefghijklmnopq\xC3\xA9"
+         "16B-Cyrillic"},
         // Room 17 holds five of the three-byte characters and two bytes of the sixth.
         {kanji7, "16", true, false, "-Vietnamese", kanji7.substr(0, 15) + "16B-Vietnamese"},
     };
-    for (const Case& c : cases) EXPECT_EQ(MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix), c.expected);
+    for (const Case& c : cases)
+        EXPECT_EQ(MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix), c.expected);
     EXPECT_EQ(MakeDbName("Times New Roman", "16", true, false, "-Cyrillic").size(), 27u);
     EXPECT_EQ(MakeDbName(longName, "16", true, true, "-Central").size(), 31u);
 }
 
 // In a code page every character is one byte: the room counts characters, and the database holds the
 // code page's bytes ("?" where it has none).
-TEST(MakeDbName, CountsAndConvertsInTheCodePageOfTheCharset) {
+TEST(MakeDbName, CountsAndConvertsInTheCodePageOfTheCharset)
+{
     const std::string library = "\xD0\x91\xD0\xB8\xD0\xB1\xD0\xBB\xD0\xB8\xD0\xBE\xD1\x82\xD0\xB5\xD1\x87\xD0\xBD"
-                                "\xD1\x8B\xD0\xB9";  // Bibliotechnyj, 12 letters
+                                "\xD1\x8B\xD0\xB9";                                 // Bibliotechnyj, 12 letters
     const std::string font = library + "\xD1\x88\xD1\x80\xD0\xB8\xD1\x84\xD1\x82";  // + shrift: 17 letters
     struct Case {
         const char* name;
@@ -70,16 +78,26 @@ TEST(MakeDbName, CountsAndConvertsInTheCodePageOfTheCharset) {
         std::string expected, bytes;
     } cases[] = {
         {"all 17 letters fit the room of 19", font, "16", true, false, "-Cyrillic", 1251, font + "16B-Cyrillic",
-         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2" "16B-Cyrillic"},
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2"
+         "16B-Cyrillic"},
         {"a room of 16 keeps 16 letters, 32 UTF-8 bytes", font, "16", true, true, "-Vietnamese", 1251,
          font.substr(0, 32) + "16BI-Vietnamese",
-         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4" "16BI-Vietnamese"},
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4"
+         "16BI-Vietnamese"},
         {"letters the code page lacks", font, "12", false, false, "-Western", 1252, font + "12-Western",
          "?????????????????12-Western"},
         {"Greek in 1253", "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1", "9", false, false, "-Greek", 1253,
-         "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1" "9-Greek", "\xD9\xEC\xDD\xE3\xE1" "9-Greek"},
-        {"stray bytes that become one \"?\" each", "\x80\x80" "abc", "1234567890123456789012345678", false, true, "",
-         1252, "\x80\x80" "1234567890123456789012345678I", "??1234567890123456789012345678I"},
+         "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1"
+         "9-Greek",
+         "\xD9\xEC\xDD\xE3\xE1"
+         "9-Greek"},
+        {"stray bytes that become one \"?\" each",
+         "\x80\x80"
+         "abc",
+         "1234567890123456789012345678", false, true, "", 1252,
+         "\x80\x80"
+         "1234567890123456789012345678I",
+         "??1234567890123456789012345678I"},
     };
     for (const Case& c : cases) {
         const std::string name = MakeDbName(c.font, c.size, c.bold, c.italic, c.suffix, c.codePage);
@@ -90,7 +108,8 @@ TEST(MakeDbName, CountsAndConvertsInTheCodePageOfTheCharset) {
     EXPECT_EQ(DbNameBytes(font, 0), font);
 }
 
-TEST(CharsetTable, NineRowsWithTheReadersCodes) {
+TEST(CharsetTable, NineRowsWithTheReadersCodes)
+{
     const int charsets[] = {1, 238, 204, 0, 161, 162, 177, 186, 163};
     ASSERT_EQ(CharsetTable.size(), 9u);
     for (size_t row = 0; row < CharsetTable.size(); ++row) {
@@ -107,10 +126,12 @@ TEST(CharsetTable, NineRowsWithTheReadersCodes) {
         int charset;
         int code;
     } lookups[] = {{204, 18}, {0, 19}, {163, 24}, {238, 17}, {1, 0}, {128, 0}, {2, 0}};
-    for (const Case& c : lookups) EXPECT_EQ(CharsetCodeFor(c.charset), c.code) << c.charset;
+    for (const Case& c : lookups)
+        EXPECT_EQ(CharsetCodeFor(c.charset), c.code) << c.charset;
 }
 
-TEST(TFontHeaderRecord, FontWithoutKerningIs1354BytesWithZeroTables) {
+TEST(TFontHeaderRecord, FontWithoutKerningIs1354BytesWithZeroTables)
+{
     TFontHeaderRecord record(0);
     const std::vector<uint8_t>& bytes = record.Bytes();
     ASSERT_EQ(bytes.size(), static_cast<size_t>(FontHeaderBaseSize));
@@ -121,7 +142,8 @@ TEST(TFontHeaderRecord, FontWithoutKerningIs1354BytesWithZeroTables) {
     EXPECT_THROW(TFontHeaderRecord(-1), std::length_error);
 }
 
-TEST(TFontHeaderRecord, TablesHoldOneEntryPerCharacter) {
+TEST(TFontHeaderRecord, TablesHoldOneEntryPerCharacter)
+{
     TFontHeaderRecord record(0);
     record.SetTopOffset(32, -4);
     record.SetTopOffset(255, 7);
@@ -136,11 +158,14 @@ TEST(TFontHeaderRecord, TablesHoldOneEntryPerCharacter) {
         int offset;
         int value;
     } cases[] = {
-        {Off::TopOffsets, 0xFC},           {Off::TopOffsets + 223, 7},       {Off::LeftBearings + 1, 0xFA},
-        {Off::AdvanceWidths + 223, 300 - 256}, {Off::KerningIndex + 66, 0x12}, {Off::KerningIndex + 67, 0x34},
-        {Off::KerningCounts + 33, 2},      {Off::PointSize, 16},             {Off::CharsetCode, 18},
+        {Off::TopOffsets, 0xFC},        {Off::TopOffsets + 223, 7},
+        {Off::LeftBearings + 1, 0xFA},  {Off::AdvanceWidths + 223, 300 - 256},
+        {Off::KerningIndex + 66, 0x12}, {Off::KerningIndex + 67, 0x34},
+        {Off::KerningCounts + 33, 2},   {Off::PointSize, 16},
+        {Off::CharsetCode, 18},
     };
-    for (const Case& c : cases) EXPECT_EQ(b.at(c.offset), c.value) << c.offset;
+    for (const Case& c : cases)
+        EXPECT_EQ(b.at(c.offset), c.value) << c.offset;
 
     for (int c : {31, 256, -1}) {
         EXPECT_THROW(record.SetTopOffset(c, 0), std::out_of_range) << c;
@@ -150,7 +175,8 @@ TEST(TFontHeaderRecord, TablesHoldOneEntryPerCharacter) {
     EXPECT_THROW(record.SetKerningSlot(1, 'V', -2), std::out_of_range);  // K = 0: no slot at all
 }
 
-TEST(LayOutKerningPairs, SlotsIndexAndCounts) {
+TEST(LayOutKerningPairs, SlotsIndexAndCounts)
+{
     const std::vector<platform::KerningPair> pairs = {
         {'A', 'V', -2}, {'A', 'W', -1}, {'T', 'o', 0},  // amount 0: neither counted nor stored
         {300, 'x', 5},                                  // first character outside 32..255: counted only
@@ -163,7 +189,9 @@ TEST(LayOutKerningPairs, SlotsIndexAndCounts) {
     const std::vector<uint8_t>& b = record.Bytes();
     ASSERT_EQ(b.size(), 1354u + 10u);
 
-    auto slot = [&](int i) { return std::vector<int>{b.at(Off::KerningTable + 2 * i), b.at(Off::KerningTable + 2 * i + 1)}; };
+    auto slot = [&](int i) {
+        return std::vector<int>{b.at(Off::KerningTable + 2 * i), b.at(Off::KerningTable + 2 * i + 1)};
+    };
     EXPECT_EQ(slot(0), (std::vector<int>{0, 0}));
     EXPECT_EQ(slot(1), (std::vector<int>{86, 0xFE}));
     EXPECT_EQ(slot(2), (std::vector<int>{87, 0xFF}));
@@ -180,7 +208,8 @@ TEST(LayOutKerningPairs, SlotsIndexAndCounts) {
     }
 }
 
-TEST(LayOutKerningPairs, ALaterRunReplacesTheEarlierIndex) {
+TEST(LayOutKerningPairs, ALaterRunReplacesTheEarlierIndex)
+{
     const std::vector<platform::KerningPair> pairs = {{'A', 'V', -2}, {'L', 'T', -1}, {'A', 'W', -1}, {'A', 'Y', -3}};
     TFontHeaderRecord record(CountKerningSlots(pairs.data(), 4));
     LayOutKerningPairs(record, pairs.data(), 4);
@@ -193,12 +222,15 @@ TEST(LayOutKerningPairs, ALaterRunReplacesTheEarlierIndex) {
     EXPECT_THROW(LayOutKerningPairs(tooSmall, pairs.data(), 4), std::out_of_range);
 }
 
-TEST(GlyphRowBytes, FourBitPixelsRoundedUpToEvenBytes) {
+TEST(GlyphRowBytes, FourBitPixelsRoundedUpToEvenBytes)
+{
     const int cases[][2] = {{0, 2}, {1, 2}, {3, 2}, {4, 2}, {5, 4}, {7, 4}, {8, 4}, {9, 6}, {16, 8}, {17, 10}};
-    for (const auto& c : cases) EXPECT_EQ(GlyphRowBytes(c[0]), c[1]) << c[0];
+    for (const auto& c : cases)
+        EXPECT_EQ(GlyphRowBytes(c[0]), c[1]) << c[0];
 }
 
-TEST(TGlyphBitmapHeader, WritesSixteenBytesBigEndian) {
+TEST(TGlyphBitmapHeader, WritesSixteenBytesBigEndian)
+{
     TGlyphBitmapHeader header;
     header.width = 5;
     header.height = 0x0102;
@@ -223,7 +255,8 @@ TEST(TGlyphBitmapHeader, WritesSixteenBytesBigEndian) {
 
 // A typed font name names the database, never a path: the file stays in the folder it is written to,
 // whatever the name holds, and is not hidden.
-TEST(DbFileName, KeepsTheFileInItsFolder) {
+TEST(DbFileName, KeepsTheFileInItsFolder)
+{
     const std::string cyrillic = "\xD0\x91\xD0\xB8\xD0\xB1";  // UTF-8 passes unchanged
     struct Case {
         std::string dbName, fileName;
@@ -241,12 +274,14 @@ TEST(DbFileName, KeepsTheFileInItsFolder) {
         {cyrillic + "/16-Cyrillic", cyrillic + "_16-Cyrillic"},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(DbFileName(c.dbName), c.fileName) << c.dbName;
+    for (const Case& c : cases)
+        EXPECT_EQ(DbFileName(c.dbName), c.fileName) << c.dbName;
 }
 
 // Each one-byte field of the header holds its range whole; one past either end is refused with the
 // field, the value, the range and the font's pixel height named.
-TEST(CheckHeaderField, RefusesOnePastEachEndOfItsField) {
+TEST(CheckHeaderField, RefusesOnePastEachEndOfItsField)
+{
     struct Case {
         HeaderField field;
         const char* name;
@@ -276,7 +311,8 @@ TEST(CheckHeaderField, RefusesOnePastEachEndOfItsField) {
                 EXPECT_EQ(std::string(error.what()),
                           "The font database cannot hold this font: its " + std::string(c.name) + " of " +
                               std::to_string(past) + " lies outside " + std::to_string(c.lowest) + " to " +
-                              std::to_string(c.highest) + ". The font was made 160 pixels high; a smaller size may fit.");
+                              std::to_string(c.highest) +
+                              ". The font was made 160 pixels high; a smaller size may fit.");
             }
         }
     }
@@ -285,6 +321,7 @@ TEST(CheckHeaderField, RefusesOnePastEachEndOfItsField) {
         CheckHeaderField(HeaderField::PointSize, 768, 0);
         ADD_FAILURE() << "768 points were not refused";
     } catch (const platform::Exception& error) {
-        EXPECT_EQ(std::string(error.what()), "The font database cannot hold this font: its point size of 768 lies outside 0 to 255.");
+        EXPECT_EQ(std::string(error.what()),
+                  "The font database cannot hold this font: its point size of 768 lies outside 0 to 255.");
     }
 }

@@ -21,13 +21,43 @@
 namespace {
 
 const char* const WindowTexts[] = {
-    "Lanternbook Font Converter", "Main toolbar", "Font name and chrset toolbar", "Font parameter tollbar",
-    "Language toolbar", "Save", "Save the file to KWOX folder", "Install",
-    "Save the file and install it for the selected user", "Palm User: ", "User", "The name of the Palm user",
-    "About", "Displays information about the program", " Font: ", "FontName", "The name of the font",
-    " Charset: ", "Charset", "Font charset", " Size: ", "FontSize", "The size of the font", " Height: ",
-    "FontHeight", "The height of the font", " Width: ", "FontWidth", "The width of the font", "FontBold", "Bold",
-    "FontItalic", "Italic", "Smooth", "Anti aliasing (smooth font)", " Interface language: ", "LanguageList",
+    "Lanternbook Font Converter",
+    "Main toolbar",
+    "Font name and chrset toolbar",
+    "Font parameter tollbar",
+    "Language toolbar",
+    "Save",
+    "Save the file to KWOX folder",
+    "Install",
+    "Save the file and install it for the selected user",
+    "Palm User: ",
+    "User",
+    "The name of the Palm user",
+    "About",
+    "Displays information about the program",
+    " Font: ",
+    "FontName",
+    "The name of the font",
+    " Charset: ",
+    "Charset",
+    "Font charset",
+    " Size: ",
+    "FontSize",
+    "The size of the font",
+    " Height: ",
+    "FontHeight",
+    "The height of the font",
+    " Width: ",
+    "FontWidth",
+    "The width of the font",
+    "FontBold",
+    "Bold",
+    "FontItalic",
+    "Italic",
+    "Smooth",
+    "Anti aliasing (smooth font)",
+    " Interface language: ",
+    "LanguageList",
     "Language list",
 };
 
@@ -49,13 +79,20 @@ const char* const Messages[] = {
     "Cannot create file \"%s\": %s",
     "Cannot write file \"%s\": %s",
     "The font database cannot hold this font: its %s of %s lies outside %s to %s.",
-    "point size", "line height", "ascent", "external leading", "top offset", "left bearing", "advance width",
+    "point size",
+    "line height",
+    "ascent",
+    "external leading",
+    "top offset",
+    "left bearing",
+    "advance width",
     "kerning amount",
 };
 
 class ShippedCatalogues : public ::testing::TestWithParam<const char*> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         platform::SetLocaleFolder(platform::ProgramFolder() + "locale");
         platform::UseLanguage(GetParam());
     }
@@ -63,9 +100,11 @@ protected:
 
 }  // namespace
 
-TEST_P(ShippedCatalogues, TranslateEveryWindowTextAndMessage) {
+TEST_P(ShippedCatalogues, TranslateEveryWindowTextAndMessage)
+{
     std::vector<std::string> keys(std::begin(WindowTexts), std::end(WindowTexts));
-    for (const fontconv::TFontEncoding& row : fontconv::CharsetTable) keys.push_back(row.Caption);
+    for (const fontconv::TFontEncoding& row : fontconv::CharsetTable)
+        keys.push_back(row.Caption);
     keys.insert(keys.end(), std::begin(Messages), std::end(Messages));
     for (const std::string& key : keys) {
         const std::string text = platform::Translate(key);
@@ -77,24 +116,28 @@ TEST_P(ShippedCatalogues, TranslateEveryWindowTextAndMessage) {
     }
 }
 
-TEST_P(ShippedCatalogues, TranslateTheLanguageNamesTheListShows) {
+TEST_P(ShippedCatalogues, TranslateTheLanguageNamesTheListShows)
+{
     // The keys: the fixed list's names and the system's English names for the catalogue codes.
     fontconv::TLanguagesEx languages("en");
     platform::UseLanguage("en");
     fontconv::TGTLanguageList fixed;
     fixed.Refresh();
     std::vector<std::string> keys = fixed.Names.Strings();
-    for (const char* code : {"de", "ru", "en"}) keys.push_back(languages.NameFromLocaleID(languages.LocaleFromCode(code)));
+    for (const char* code : {"de", "ru", "en"})
+        keys.push_back(languages.NameFromLocaleID(languages.LocaleFromCode(code)));
     keys.push_back("<unknown>");
 
     platform::UseLanguage(GetParam());
-    for (const std::string& key : keys) EXPECT_NE(platform::Translate(key, "languages"), key) << GetParam() << ": " << key;
+    for (const std::string& key : keys)
+        EXPECT_NE(platform::Translate(key, "languages"), key) << GetParam() << ": " << key;
     EXPECT_EQ(platform::LanguagesWithCatalogue("languages").size(), platform::LanguagesWithCatalogue("default").size());
 }
 
 // A file the database writer cannot create is reported in the interface language whole: the reason
 // as well as the sentence around it.
-TEST_P(ShippedCatalogues, FileErrorsAreReportedWholeInTheLanguage) {
+TEST_P(ShippedCatalogues, FileErrorsAreReportedWholeInTheLanguage)
+{
     struct Case {
         const char* obstacle;
         const char* reasonKey;

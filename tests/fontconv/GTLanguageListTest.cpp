@@ -22,27 +22,31 @@ namespace {
 // A locale folder of its own for each test; the locale list in English whatever the system says.
 class GTLanguageListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         scratch = std::make_unique<testsupport::ScratchFolder>("languages");
         root = scratch->Dir();
         platform::SetLocaleFolder(root.string());
         platform::UseLanguage("en");
         LanguagesEx = new TLanguagesEx("en");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         DoneLanguagesEx();
         scratch.reset();
     }
 
     void AddCatalogue(const std::string& folder, const std::string& domain,
-                      const std::vector<std::pair<std::string, std::string>>& entries = {}) const {
+                      const std::vector<std::pair<std::string, std::string>>& entries = {}) const
+    {
         const fs::path messages = root / folder / "LC_MESSAGES";
         fs::create_directories(messages);
         const fs::path po = root / (folder + "-" + domain + ".po");
         {
             std::ofstream out(po);
             out << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-            for (const auto& [id, text] : entries) out << "\nmsgid \"" << id << "\"\nmsgstr \"" << text << "\"\n";
+            for (const auto& [id, text] : entries)
+                out << "\nmsgid \"" << id << "\"\nmsgstr \"" << text << "\"\n";
         }
         const std::string command = "msgfmt -o '" + (messages / (domain + ".mo")).string() + "' '" + po.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -50,24 +54,28 @@ protected:
     }
 
     // The codes in the order the folder listing gives them.
-    std::vector<std::string> Listed(std::vector<std::string> codes) const {
+    std::vector<std::string> Listed(std::vector<std::string> codes) const
+    {
         std::vector<std::string> order;
         for (const auto& entry : fs::directory_iterator(root)) {
             std::string name = entry.path().filename().string();
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-            if (std::find(codes.begin(), codes.end(), name) != codes.end()) order.push_back(name);
+            if (std::find(codes.begin(), codes.end(), name) != codes.end())
+                order.push_back(name);
         }
         return order;
     }
 
-    static std::vector<std::string> CatalogueCodes() {
+    static std::vector<std::string> CatalogueCodes()
+    {
         TGTLanguageList list;
         list.SetFromCatalog(true);
         EXPECT_EQ(list.Names.Count(), list.Codes.Count());
         return list.Codes.Strings();
     }
 
-    static std::string SystemName(const std::string& code) {
+    static std::string SystemName(const std::string& code)
+    {
         return LanguagesEx->NameFromLocaleID(LanguagesEx->LocaleFromCode(code));
     }
 
@@ -77,7 +85,8 @@ protected:
 
 }  // namespace
 
-TEST_F(GTLanguageListTest, LocaleFromCode) {
+TEST_F(GTLanguageListTest, LocaleFromCode)
+{
     const uint32_t de = LanguagesEx->LocaleFromCode("de");
     const uint32_t en = LanguagesEx->LocaleFromCode("en");
     EXPECT_NE(de, 0u);
@@ -88,19 +97,22 @@ TEST_F(GTLanguageListTest, LocaleFromCode) {
     EXPECT_EQ(LanguagesEx->LocaleFromCode("pt_BR"), 0x0416u);
     EXPECT_EQ(LanguagesEx->LocaleFromCode("de_DE"), 0x0407u);
     EXPECT_EQ(LanguagesEx->LocaleFromCode("en_GB"), 0x0809u);
-    for (const char* unlisted : {"xx", "", "de_XX", "_DE", "deu"}) EXPECT_EQ(LanguagesEx->LocaleFromCode(unlisted), 0u) << unlisted;
+    for (const char* unlisted : {"xx", "", "de_XX", "_DE", "deu"})
+        EXPECT_EQ(LanguagesEx->LocaleFromCode(unlisted), 0u) << unlisted;
 
     // The first locale that yields a code keeps it.
     uint32_t firstGerman = 0;
     for (int i = 0; i < LanguagesEx->LanguageCodes.Count() && firstGerman == 0; ++i)
-        if (LanguagesEx->LanguageCodes[i] == "de") firstGerman = static_cast<uint32_t>(LanguagesEx->LanguageCodes.Object(i));
+        if (LanguagesEx->LanguageCodes[i] == "de")
+            firstGerman = static_cast<uint32_t>(LanguagesEx->LanguageCodes.Object(i));
     EXPECT_EQ(de, firstGerman);
     EXPECT_EQ(SystemName("de"), "German");
     EXPECT_EQ(SystemName("ru"), "Russian");
     EXPECT_EQ(SystemName("en"), "English");
 }
 
-TEST_F(GTLanguageListTest, RefreshRebuildsTheCodeLists) {
+TEST_F(GTLanguageListTest, RefreshRebuildsTheCodeLists)
+{
     const int languages = LanguagesEx->LanguageCodes.Count();
     const int countries = LanguagesEx->CountryCodes.Count();
     const int lookup = LanguagesEx->Lookup.Count();
@@ -113,7 +125,8 @@ TEST_F(GTLanguageListTest, RefreshRebuildsTheCodeLists) {
     EXPECT_EQ(LanguagesEx->Lookup.Count(), lookup);
 }
 
-TEST_F(GTLanguageListTest, FixedListHasTenCodesInOrder) {
+TEST_F(GTLanguageListTest, FixedListHasTenCodesInOrder)
+{
     AddCatalogue("de", "languages", {{"German", "Deutsch"}, {"Swedish", "Schwedisch"}});
     const std::vector<std::string> codes = {"da", "de", "en", "es", "fr", "it", "nl", "no", "ru", "sv"};
     TGTLanguageList list;
@@ -131,7 +144,8 @@ TEST_F(GTLanguageListTest, FixedListHasTenCodesInOrder) {
     EXPECT_EQ(list.Names[0], "Danish");
 }
 
-TEST_F(GTLanguageListTest, CatalogueLanguagesThenEnglish) {
+TEST_F(GTLanguageListTest, CatalogueLanguagesThenEnglish)
+{
     struct Case {
         const char* name;
         std::vector<std::string> folders;
@@ -146,16 +160,19 @@ TEST_F(GTLanguageListTest, CatalogueLanguagesThenEnglish) {
     for (const Case& c : cases) {
         fs::remove_all(root);
         fs::create_directories(root);
-        for (const std::string& folder : c.folders) AddCatalogue(folder, "default");
+        for (const std::string& folder : c.folders)
+            AddCatalogue(folder, "default");
         std::vector<std::string> expected = Listed(c.expected);
-        if (c.englishAdded) expected.push_back("en");
+        if (c.englishAdded)
+            expected.push_back("en");
         EXPECT_EQ(CatalogueCodes(), expected) << c.name;
     }
     fs::remove_all(root);
     EXPECT_EQ(CatalogueCodes(), std::vector<std::string>{"en"}) << "no locale folder";
 }
 
-TEST_F(GTLanguageListTest, CatalogueNamesAreTheSystemsTranslated) {
+TEST_F(GTLanguageListTest, CatalogueNamesAreTheSystemsTranslated)
+{
     AddCatalogue("de", "default");
     AddCatalogue("de", "languages", {{"German", "Deutsch"}, {"English", "Englisch"}, {"<unknown>", "<unbekannt>"}});
     AddCatalogue("xx", "default");
@@ -184,7 +201,8 @@ TEST_F(GTLanguageListTest, CatalogueNamesAreTheSystemsTranslated) {
     }
 }
 
-TEST_F(GTLanguageListTest, SettingFromCatalogRefreshesOnlyOnAChange) {
+TEST_F(GTLanguageListTest, SettingFromCatalogRefreshesOnlyOnAChange)
+{
     AddCatalogue("de", "default");
     TGTLanguageList list;
     list.SetFromCatalog(false);  // unchanged: stays empty
@@ -199,7 +217,8 @@ TEST_F(GTLanguageListTest, SettingFromCatalogRefreshesOnlyOnAChange) {
     EXPECT_EQ(list.Codes.Count(), 10);
 }
 
-TEST_F(GTLanguageListTest, GlobalsLiveFromInitToDone) {
+TEST_F(GTLanguageListTest, GlobalsLiveFromInitToDone)
+{
     InitLanguageList();
     ASSERT_NE(DefaultLanguageList, nullptr);
     EXPECT_FALSE(DefaultLanguageList->FromCatalog());

@@ -40,11 +40,11 @@ struct TriangleFont {
     std::string family;
     int ascender = 800, descender = -200;  // hhea; the face has no OS/2 table
     int advance = 600;
-    int top = 700;                         // of every triangle
-    int sampleLeft = 0;                    // x of glyph 1's left corner
+    int top = 700;       // of every triangle
+    int sampleLeft = 0;  // x of glyph 1's left corner
     bool withJ = false;
-    int jLeft = 0, jAdvance = 300;         // glyph 2
-    int jjKerning = 0;                     // the amount of the pair "jj" in a kern table, 0: none
+    int jLeft = 0, jAdvance = 300;  // glyph 2
+    int jjKerning = 0;              // the amount of the pair "jj" in a kern table, 0: none
 
     void AddTo(const std::filesystem::path& path) const
     {
@@ -144,7 +144,7 @@ struct BoundCase {
     const char* field;
     int heightAtBound;  // the em height in pixels at which the field holds exactly its bound
     int bound;
-    int headerOffset;   // where the database keeps the value at the bound
+    int headerOffset;  // where the database keeps the value at the bound
 };
 
 void PrintTo(const BoundCase& c, std::ostream* out) { *out << c.name; }
@@ -228,7 +228,7 @@ TriangleFont AdvanceFont()
 {
     TriangleFont font;
     font.family = "Kwox Advance Probe";
-    font.advance = TriangleFont::UnitsPerEm;  // an advance of the em height
+    font.advance = TriangleFont::UnitsPerEm;                     // an advance of the em height
     font.ascender = 500, font.descender = -100, font.top = 500;  // the line is 0.6 em high
     return font;
 }

@@ -23,13 +23,13 @@ TEST(IntegerText, ReadsBlanksSignDecimalAndDollarHex)
         {"$ff", true, 255},
         {"2147483647", true, 2147483647},
         {"-2147483648", true, INT32_MIN},
-        {"2147483648", false, 0},   // one past the 32-bit range
+        {"2147483648", false, 0},  // one past the 32-bit range
         {"$100000000", false, 0},
         {"", false, 0},
         {"   ", false, 0},
         {"-", false, 0},
         {"$", false, 0},
-        {"12 ", false, 0},          // trailing blanks are not read
+        {"12 ", false, 0},  // trailing blanks are not read
         {"1e3", false, 0},
         {"0x10", false, 0},
         {"$G", false, 0},

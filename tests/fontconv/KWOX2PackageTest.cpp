@@ -98,7 +98,6 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     palm::SetProgramPathOverride("");
 }
 
-
 // A run that cannot write some databases: each failure is reported on standard error, the others are
 // written, and the program ends by itself with status 1. Each case lays its obstacle into the current
 // directory before the run.
@@ -123,7 +122,10 @@ void FifoForAFile(const std::string& work)
 }
 
 // The settings beside the program cannot be written at the close: a folder holds their name.
-void FolderForTheSettings(const std::string& work) { std::filesystem::create_directory(work + "/../program/Lanternbook.ini"); }
+void FolderForTheSettings(const std::string& work)
+{
+    std::filesystem::create_directory(work + "/../program/Lanternbook.ini");
+}
 
 // Runs "KWOX2 package" in folder and exits with its status; stopped after two minutes.
 [[noreturn]] void RunPackageIn(const std::string& folder)
@@ -184,15 +186,19 @@ INSTANTIATE_TEST_SUITE_P(
     Obstacles, KWOX2PackageFailure,
     ::testing::Values(
         ObstacleCase{"ReadOnlyFolder", ReadOnlyFolder, true,
-                     "Cannot create file \"[^\"]*/CentralEurope-fonts/Arial12-Central\\.PDB\": the file or folder does not exist", 0},
-        ObstacleCase{"FileInPlaceOfAFolder", FileForAFolder, false,
-                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Verdana16-Cyrillic\\.PDB\": a part of the path is not a "
-                     "folder",
-                     105},
+                     "Cannot create file \"[^\"]*/CentralEurope-fonts/Arial12-Central\\.PDB\": the file or folder does "
+                     "not exist",
+                     0},
+        ObstacleCase{
+            "FileInPlaceOfAFolder", FileForAFolder, false,
+            "Cannot create file \"[^\"]*/Cyrillic-fonts/Verdana16-Cyrillic\\.PDB\": a part of the path is not a "
+            "folder",
+            105},
         ObstacleCase{"FifoInPlaceOfAFile", FifoForAFile, false,
-                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Times16-Cyrillic\\.PDB\": it is not a regular file", 119},
-        ObstacleCase{"FolderInPlaceOfTheSettings", FolderForTheSettings, false, "Unable to write to [^\n]*Lanternbook\\.ini",
-                     120}),
+                     "Cannot create file \"[^\"]*/Cyrillic-fonts/Times16-Cyrillic\\.PDB\": it is not a regular file",
+                     119},
+        ObstacleCase{"FolderInPlaceOfTheSettings", FolderForTheSettings, false,
+                     "Unable to write to [^\n]*Lanternbook\\.ini", 120}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST_F(KWOX2Preview, TypedNumbersAreTakenRefusedOrCapped)
         const char* name;
         const char* box;
         const char* typed;
-        const char* sizeText;      // the Size box afterwards
+        const char* sizeText;  // the Size box afterwards
         bool explicitMode;
         const char* previewText;
     };
@@ -399,8 +399,7 @@ struct TextLine {
 // A picture of the size of picture, white, with lines of text drawn in the interface language's
 // code page; the text must survive that code page whole.
 platform::Bitmap InterfaceTextPicture(const platform::Bitmap& picture, const std::string& language, int points,
-                                      unsigned style, const std::vector<TextLine>& lines,
-                                      bool centred)
+                                      unsigned style, const std::vector<TextLine>& lines, bool centred)
 {
     platform::Bitmap expected(picture.Width(), picture.Height());
     platform::TextCanvas canvas(expected);
@@ -447,8 +446,8 @@ TEST_F(KWOX2Preview, InterfaceTextsShowInTheirLanguageWhateverTheLocale)
             ASSERT_TRUE(Messages.Texts().empty()) << Messages.Texts().front();
             const std::string saved = platform::Translate("\"%s\" saved.", "default");
             ASSERT_NE(saved, "\"%s\" saved.") << "no catalogue";
-            const std::string status = saved.substr(0, saved.find("%s")) + form.DbName() +
-                                       saved.substr(saved.find("%s") + 2);
+            const std::string status =
+                saved.substr(0, saved.find("%s")) + form.DbName() + saved.substr(saved.find("%s") + 2);
             ASSERT_EQ(form.PreviewText(), status);
             const platform::Bitmap statusPicture = form.PreviewPicture();
             EXPECT_EQ(kwoxtest::Pixels(statusPicture),
@@ -457,12 +456,12 @@ TEST_F(KWOX2Preview, InterfaceTextsShowInTheirLanguageWhateverTheLocale)
             // Below the picture and the title only the three translated lines stand.
             form.TBXItemAbout->trigger();
             const platform::Bitmap about = form.PreviewPicture();
-            const platform::Bitmap lines = InterfaceTextPicture(
-                about, language, 12, platform::fsBold,
-                {{16, 56, platform::Translate("Converts Windows fonts", "default")},
-                 {16, 76, platform::Translate("for the eBook reader", "default")},
-                 {16, 96, platform::Translate("\"Lanternbook\"", "default")}},
-                false);
+            const platform::Bitmap lines =
+                InterfaceTextPicture(about, language, 12, platform::fsBold,
+                                     {{16, 56, platform::Translate("Converts Windows fonts", "default")},
+                                      {16, 76, platform::Translate("for the eBook reader", "default")},
+                                      {16, 96, platform::Translate("\"Lanternbook\"", "default")}},
+                                     false);
             EXPECT_EQ(PixelsFrom(about, 56), PixelsFrom(lines, 56));
             Close();
         }
@@ -490,10 +489,10 @@ TEST(KWOX2CharsetText, WindowTextsBecomeTheCodePageBytes)
         const char* bytes;
     };
     for (const Case& c : {Case{"Times16", platform::DEFAULT_CHARSET, "Times16"},
-                          Case{"\xC3\xA4", platform::DEFAULT_CHARSET, "\xE4"},           // a umlaut in 1252
-                          Case{"\xD0\x96", platform::RUSSIAN_CHARSET, "\xC6"},           // Cyrillic Zhe in 1251
-                          Case{"\xD0\x96", platform::DEFAULT_CHARSET, "?"},               // not in 1252
-                          Case{"\xC5\x91", platform::EASTEUROPE_CHARSET, "\xF5"}})        // o double acute
+                          Case{"\xC3\xA4", platform::DEFAULT_CHARSET, "\xE4"},      // a umlaut in 1252
+                          Case{"\xD0\x96", platform::RUSSIAN_CHARSET, "\xC6"},      // Cyrillic Zhe in 1251
+                          Case{"\xD0\x96", platform::DEFAULT_CHARSET, "?"},         // not in 1252
+                          Case{"\xC5\x91", platform::EASTEUROPE_CHARSET, "\xF5"}})  // o double acute
         EXPECT_EQ(fontconv::ToCharsetText(c.utf8, c.charset), c.bytes) << c.utf8;
 }
 

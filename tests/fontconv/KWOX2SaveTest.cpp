@@ -70,7 +70,9 @@ TEST_F(KWOX2Save, SaveWritesTheFontDatabaseInTheCurrentDirectory)
 // Records what the preview says, and where the progress bar stands, each time the picture is painted.
 class PaintWatcher : public QObject {
 public:
-    explicit PaintWatcher(const fontconv::TFormKWOX& form) : form_(form) {}
+    explicit PaintWatcher(const fontconv::TFormKWOX& form)
+        : form_(form)
+    {}
     std::vector<std::pair<std::string, int>> Painted;
 
 protected:
@@ -134,8 +136,8 @@ TEST_F(KWOX2Save, ExplicitSizeAndStyleReachTheDatabase)
     form.iCharset->setCurrentIndex(2);
     emit form.iCharset->activated(2);
     form.iSave->trigger();
-    EXPECT_EQ(form.DbName(), fontconv::MakeDbName("Times", form.iFontSize->Text(), true, false,
-                                                  fontconv::CharsetTable[2].Suffix));
+    EXPECT_EQ(form.DbName(),
+              fontconv::MakeDbName("Times", form.iFontSize->Text(), true, false, fontconv::CharsetTable[2].Suffix));
     palm::TkwoPalmDbFile database(SavedFile(), 0);
     const palm::TkwoPdbRecord& header = database.Records.at(0);
     EXPECT_EQ(header.Data[fontconv::FontHeaderOffsets::Bold], 1);
@@ -162,7 +164,8 @@ TEST_F(KWOX2Save, AFontNameOutsideAsciiIsStoredInTheCodePageOfTheCharset)
     };
     const Case cases[] = {
         {"Cyrillic row", 2, nullptr, first20 + "16-Cyrillic",
-         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF" "16-Cyrillic"},
+         "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF"
+         "16-Cyrillic"},
         {"West Europe row", 3, nullptr, first21 + "16-Western", std::string(21, '?') + "16-Western"},
         {"default row in a Russian locale", 0, "ru_RU.UTF-8", font + "16",
          "\xC1\xE8\xE1\xEB\xE8\xEE\xF2\xE5\xF7\xED\xFB\xE9\xF8\xF0\xE8\xF4\xF2\xE4\xEB\xFF\xF7\xF2\xE5\xED\xE8\xFF"
@@ -230,7 +233,8 @@ TEST_F(KWOX2Install, OneHotSyncUserGetsTheFileQueued)
     EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
     const std::string queued = ProgramFolder() + "/Alice/Install/" + form.DbName() + ".PDB";
     ASSERT_TRUE(std::filesystem::exists(queued));
-    EXPECT_EQ(testsupport::ReadWholeFile(queued), testsupport::ReadWholeFile(WorkFolder() + "/" + form.DbName() + ".PDB"));
+    EXPECT_EQ(testsupport::ReadWholeFile(queued),
+              testsupport::ReadWholeFile(WorkFolder() + "/" + form.DbName() + ".PDB"));
 }
 
 // "Install" without a user to install for: the message, no conversion, no file.
@@ -250,10 +254,7 @@ TEST_F(KWOX2Install, ADesktopWithoutUsersCountsAsNoDesktop)
     ExpectInstallRefused(Open(), WorkFolder());
 }
 
-TEST_F(KWOX2Install, WithoutPalmDesktopNothingIsWritten)
-{
-    ExpectInstallRefused(Open(), WorkFolder());
-}
+TEST_F(KWOX2Install, WithoutPalmDesktopNothingIsWritten) { ExpectInstallRefused(Open(), WorkFolder()); }
 
 }  // namespace
 
@@ -330,8 +331,8 @@ TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
         form.iUser->setCurrentIndex(user);
         form.iInstall->trigger();
         ASSERT_FALSE(form.DbName().empty());
-        EXPECT_EQ(form.PreviewText(), "\"" + fontconv::DbFileName(form.DbName()) +
-                                          ".PDB\" saved, not installed: unknown user.");
+        EXPECT_EQ(form.PreviewText(),
+                  "\"" + fontconv::DbFileName(form.DbName()) + ".PDB\" saved, not installed: unknown user.");
         EXPECT_TRUE(std::filesystem::exists(WorkFolder() + "/" + form.DbName() + ".PDB"));
     }
     EXPECT_EQ(FilesIn(ProgramFolder()).count("Alice"), 0u);
@@ -340,8 +341,8 @@ TEST_F(KWOX2Install, AFileThatIsNotQueuedIsNotReportedInstalled)
     form.iUser->setCurrentIndex(0);
     testsupport::WriteWholeFile(ProgramFolder() + "/Alice", "a file where the user's folder belongs");
     form.iInstall->trigger();
-    EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() +
-                                      ".PDB\" saved, not installed: cannot copy into the user's install folder.");
+    EXPECT_EQ(form.PreviewText(),
+              "\"" + form.DbName() + ".PDB\" saved, not installed: cannot copy into the user's install folder.");
     std::filesystem::remove(ProgramFolder() + "/Alice");
     form.iInstall->trigger();
     EXPECT_EQ(form.PreviewText(), "\"" + form.DbName() + "\" saved and installed.");

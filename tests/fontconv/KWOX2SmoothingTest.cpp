@@ -46,10 +46,9 @@ class KWOX2Smoothing : public WindowWorld {};
 TEST_F(KWOX2Smoothing, OnAndStandardWhileRunningThenTheStartValuesAgain)
 {
     const Smoothing standard{true, platform::FE_FONTSMOOTHINGSTANDARD};
-    for (const Smoothing start : {Smoothing{false, platform::FE_FONTSMOOTHINGCLEARTYPE},
-                                  Smoothing{true, platform::FE_FONTSMOOTHINGSTANDARD},
-                                  Smoothing{true, platform::FE_FONTSMOOTHINGCLEARTYPE},
-                                  Smoothing{false, platform::FE_FONTSMOOTHINGSTANDARD}}) {
+    for (const Smoothing start :
+         {Smoothing{false, platform::FE_FONTSMOOTHINGCLEARTYPE}, Smoothing{true, platform::FE_FONTSMOOTHINGSTANDARD},
+          Smoothing{true, platform::FE_FONTSMOOTHINGCLEARTYPE}, Smoothing{false, platform::FE_FONTSMOOTHINGSTANDARD}}) {
         SCOPED_TRACE(::testing::PrintToString(start));
         SetSystemSmoothing(start);
         auto& form = Open();

@@ -34,7 +34,8 @@ TEST_F(KWOX2Startup, NoSettingsFileGivesEnglishAndWritesItAtClose)
     auto& form = Open();
     EXPECT_EQ(form.LanguageCode(), "en");
     EXPECT_EQ(platform::CurrentLanguage(), "en");
-    EXPECT_TRUE(form.tbxcbiLanguage->currentText().endsWith(" [en]")) << form.tbxcbiLanguage->currentText().toStdString();
+    EXPECT_TRUE(form.tbxcbiLanguage->currentText().endsWith(" [en]"))
+        << form.tbxcbiLanguage->currentText().toStdString();
     EXPECT_EQ(form.windowTitle().toStdString(), "Lanternbook Font Converter");
     Close();
     EXPECT_EQ(StoredLanguage(), "en");
@@ -78,12 +79,11 @@ TEST_F(KWOX2Startup, ChoosingGermanAsksForARestartAndTheNextStartIsGerman)
     };
     const QToolBar* main = next.findChild<QToolBar*>("TBXToolbar");
     ASSERT_NE(main, nullptr);
-    for (const Text& text : {Text{next.windowTitle(), "Lanternbook Font Converter"},
-                             Text{next.iSave->text(), "Save"},
-                             Text{next.iSave->toolTip(), "Save the file to KWOX folder"},
-                             Text{main->windowTitle(), "Main toolbar"},
-                             Text{next.iCharset->itemText(2), "Cyrillic charset"},
-                             Text{next.findChild<QLabel*>("TBXLabelItemFont")->text(), " Font: "}}) {
+    for (const Text& text :
+         {Text{next.windowTitle(), "Lanternbook Font Converter"}, Text{next.iSave->text(), "Save"},
+          Text{next.iSave->toolTip(), "Save the file to KWOX folder"}, Text{main->windowTitle(), "Main toolbar"},
+          Text{next.iCharset->itemText(2), "Cyrillic charset"},
+          Text{next.findChild<QLabel*>("TBXLabelItemFont")->text(), " Font: "}}) {
         EXPECT_NE(text.shown.toStdString(), text.key);
         EXPECT_EQ(text.shown.toStdString(), platform::Translate(text.key, "default"));
     }
@@ -96,9 +96,9 @@ TEST_F(KWOX2Startup, TheCodeIsEverythingBetweenTheFirstBracketAndTheLastCharacte
         const char* code;
     };
     auto& form = Open();
-    for (const Case& c : {Case{"Deutsch [de]", "de"}, Case{"Portugu\xC3\xAAs [pt_BR]", "pt_BR"},
-                          Case{"A [b] [c]", "b] [c"}, Case{"no bracket", "no bracke"}, Case{"end [", ""},
-                          Case{"[]", ""}, Case{"", ""}}) {
+    for (const Case& c :
+         {Case{"Deutsch [de]", "de"}, Case{"Portugu\xC3\xAAs [pt_BR]", "pt_BR"}, Case{"A [b] [c]", "b] [c"},
+          Case{"no bracket", "no bracke"}, Case{"end [", ""}, Case{"[]", ""}, Case{"", ""}}) {
         form.tbxcbiLanguageChange(form.tbxcbiLanguage, c.entry);
         EXPECT_EQ(form.LanguageCode(), c.code) << c.entry;
     }
@@ -153,8 +153,8 @@ TEST_F(KWOX2Startup, OnlyTheExactWordTestSetsTestMode)
         const char* argument;
         bool testMode;
     };
-    for (const Case& c : {Case{"test", true}, Case{"Test", false}, Case{"TEST", false}, Case{"", false},
-                          Case{"tests", false}}) {
+    for (const Case& c :
+         {Case{"test", true}, Case{"Test", false}, Case{"TEST", false}, Case{"", false}, Case{"tests", false}}) {
         auto& form = Open(c.argument);
         EXPECT_EQ(fontconv::TestMode, c.testMode) << c.argument;
         EXPECT_EQ(form.PreviewText(), "Times16") << c.argument;  // every such start draws the sample
@@ -181,8 +181,8 @@ TEST(KWOX2Paths, IncludeBackslash)
         const char* path;
         const char* expected;
     };
-    for (const Case& c : {Case{"", ""}, Case{"/", "/"}, Case{"/opt/kwox", "/opt/kwox/"}, Case{"/opt/kwox/", "/opt/kwox/"},
-                          Case{"a", "a/"}})
+    for (const Case& c : {Case{"", ""}, Case{"/", "/"}, Case{"/opt/kwox", "/opt/kwox/"},
+                          Case{"/opt/kwox/", "/opt/kwox/"}, Case{"a", "a/"}})
         EXPECT_EQ(fontconv::IncludeBackslash(c.path), c.expected) << c.path;
 }
 

@@ -97,8 +97,7 @@ TEST_F(KWOX2TypedEntry, EveryActionTakesWhatIsTypedFirst)
              EXPECT_TRUE(f.AboutShown());
              EXPECT_EQ(f.PreviewText(), "DejaVu Serif16");
          }},
-        {"a charset choice with a typed height", "iFontHeight", "30",
-         [](Form& f) { emit f.iCharset->activated(2); },
+        {"a charset choice with a typed height", "iFontHeight", "30", [](Form& f) { emit f.iCharset->activated(2); },
          [](Form& f) {
              EXPECT_EQ(fontconv::CurrentLogFont.lfHeight, -30);
              EXPECT_EQ(f.PreviewText(), "Times23");
@@ -106,8 +105,7 @@ TEST_F(KWOX2TypedEntry, EveryActionTakesWhatIsTypedFirst)
         {"a size choice with a typed font name", "iFontName", "DejaVu Sans",
          [](Form& f) { emit f.iFontSize->activated(f.iFontSize->findText("12")); },
          [](Form& f) { EXPECT_EQ(f.PreviewText(), "DejaVu Sans12"); }},
-        {"a language choice with a typed size", "iFontSize", "20",
-         [](Form& f) { emit f.tbxcbiLanguage->activated(0); },
+        {"a language choice with a typed size", "iFontSize", "20", [](Form& f) { emit f.tbxcbiLanguage->activated(0); },
          [](Form& f) { EXPECT_EQ(f.PreviewText(), "Times20"); }},
         {"a refused size, then Save", "iFontSize", "big", [](Form& f) { Click(f.iSave); },
          [](Form& f) {

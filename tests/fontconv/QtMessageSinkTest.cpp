@@ -31,8 +31,8 @@ TEST(QtMessageSink, ShowsTheTextWithItsCaptionAndAnswersTheButtonPressed)
         {"", "", platform::MessageButtons::OkCancel, 0, "test_fontconv", platform::MessageResult::Cancel},
         {"", "", platform::MessageButtons::YesNoCancel, QMessageBox::Cancel, "test_fontconv",
          platform::MessageResult::Cancel},
-        {"Lanternbook Font Converter", "", platform::MessageButtons::Ok, QMessageBox::Ok,
-         "Lanternbook Font Converter", platform::MessageResult::Ok},
+        {"Lanternbook Font Converter", "", platform::MessageButtons::Ok, QMessageBox::Ok, "Lanternbook Font Converter",
+         platform::MessageResult::Ok},
         {"Lanternbook Font Converter", "Albumforge", platform::MessageButtons::Ok, QMessageBox::Ok, "Albumforge",
          platform::MessageResult::Ok},
     };

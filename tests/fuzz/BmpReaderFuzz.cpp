@@ -8,7 +8,8 @@
 #include "platform/BmpFile.h"
 #include "platform/Exception.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     platform::Bitmap bitmap;
     try {
         bitmap = platform::ReadBmp(data, size);
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     const std::size_t rowBytes = static_cast<std::size_t>(bitmap.RowBytes());
     for (int y = 0; y < bitmap.Height() && rowBytes > 0; ++y)
-        if (std::memcmp(bitmap.ScanLine(y), again.ScanLine(y), rowBytes) != 0) __builtin_trap();
+        if (std::memcmp(bitmap.ScanLine(y), again.ScanLine(y), rowBytes) != 0)
+            __builtin_trap();
     return 0;
 }

@@ -15,13 +15,15 @@ namespace {
 
 std::vector<char> input;
 
-std::vector<char> Checked(const std::string& /*fileName*/, const std::string& /*encoding*/) {
+std::vector<char> Checked(const std::string& /*fileName*/, const std::string& /*encoding*/)
+{
     return platform::CheckedCatalogue(input);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     input.assign(data, data + size);
     boost::locale::gnu_gettext::messages_info info;
     info.language = "xx";
@@ -30,10 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     info.domains.emplace_back("default");
     info.callback = Checked;
     try {
-        const std::locale catalogues(std::locale::classic(), boost::locale::gnu_gettext::create_messages_facet<char>(info));
+        const std::locale catalogues(std::locale::classic(),
+                                     boost::locale::gnu_gettext::create_messages_facet<char>(info));
         const auto& catalogue = std::use_facet<boost::locale::message_format<char>>(catalogues);
         const int id = catalogue.domain("default");
-        if (id < 0) return 0;
+        if (id < 0)
+            return 0;
         for (const char* key : {"Save", "Install", "\"%s\" saved.", "a"}) {
             const char* text = catalogue.get(id, nullptr, key);
             if (text != nullptr) {

@@ -78,7 +78,7 @@ bool DeletesAnObjectInUse(const std::uint8_t* p, std::size_t n)
     std::size_t pos = n >= 4 && Le32(p) == 0x9AC6CDD7 ? 22 : 0;
     pos += 18;
     constexpr int Kinds = 5;  // pen, brush, font, palette, region
-    std::vector<int> kindOf;   // per slot: -1 free
+    std::vector<int> kindOf;  // per slot: -1 free
     std::vector<std::vector<int>> states(1, std::vector<int>(Kinds, -1));
     auto create = [&](int kind) {
         std::size_t slot = 0;
@@ -95,21 +95,35 @@ bool DeletesAnObjectInUse(const std::uint8_t* p, std::size_t n)
             break;
         const unsigned argument = words >= 4 ? unsigned(p[pos + 6] | (p[pos + 7] << 8)) : 0xFFFF;
         switch (function) {
-        case 0x02FA: create(0); break;                          // CREATEPENINDIRECT
-        case 0x02FC: case 0x0142: case 0x01F9: create(1); break;  // brushes (and the pattern brush)
-        case 0x02FB: create(2); break;                          // CREATEFONTINDIRECT
-        case 0x00F7: create(3); break;                          // CREATEPALETTE
-        case 0x06FF: create(4); break;                          // CREATEREGION
-        case 0x012D:                                            // SELECTOBJECT
+        case 0x02FA:
+            create(0);
+            break;  // CREATEPENINDIRECT
+        case 0x02FC:
+        case 0x0142:
+        case 0x01F9:
+            create(1);
+            break;  // brushes (and the pattern brush)
+        case 0x02FB:
+            create(2);
+            break;  // CREATEFONTINDIRECT
+        case 0x00F7:
+            create(3);
+            break;  // CREATEPALETTE
+        case 0x06FF:
+            create(4);
+            break;    // CREATEREGION
+        case 0x012D:  // SELECTOBJECT
             if (argument < kindOf.size() && kindOf[argument] >= 0)
                 states.back()[std::size_t(kindOf[argument])] = int(argument);
             break;
-        case 0x001E: states.push_back(states.back()); break;     // SAVEDC
-        case 0x0127:                                            // RESTOREDC
+        case 0x001E:
+            states.push_back(states.back());
+            break;    // SAVEDC
+        case 0x0127:  // RESTOREDC
             if (states.size() > 1)
                 states.pop_back();
             break;
-        case 0x01F0:                                            // DELETEOBJECT
+        case 0x01F0:  // DELETEOBJECT
             for (const auto& state : states)
                 for (int selected : state)
                     if (selected == int(argument))
@@ -117,7 +131,8 @@ bool DeletesAnObjectInUse(const std::uint8_t* p, std::size_t n)
             if (argument < kindOf.size())
                 kindOf[argument] = -1;
             break;
-        default: break;
+        default:
+            break;
         }
         pos += std::size_t(words) * 2;
     }

@@ -7,17 +7,21 @@
 #include "fuzz/FuzzFile.h"
 #include "platform/Registry.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     static fuzz::MemoryFile file;
     static const bool pointed = setenv("KWOX_REGISTRY_FILE", file.Path().c_str(), 1) == 0;
-    if (!pointed) std::abort();
+    if (!pointed)
+        std::abort();
     file.Fill(data, size);
     const char* const keys[] = {"Software\\U.S. Robotics\\Pilot Desktop\\Core", "Software\\\\X\\", "", "A"};
     const char* const names[] = {"HotSyncPath", "hotsyncpath", "", "@", "Count"};
-    for (const platform::RegistryRoot root : {platform::RegistryRoot::CurrentUser, platform::RegistryRoot::LocalMachine}) {
+    for (const platform::RegistryRoot root :
+         {platform::RegistryRoot::CurrentUser, platform::RegistryRoot::LocalMachine}) {
         platform::Registry registry(root);
         for (const char* key : keys) {
-            if (!registry.OpenKeyReadOnly(key)) continue;
+            if (!registry.OpenKeyReadOnly(key))
+                continue;
             for (const char* name : names) {
                 switch (registry.GetDataType(name)) {
                 case platform::RegistryDataType::String:
@@ -27,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     registry.ReadInteger(name);
                     break;
                 case platform::RegistryDataType::Unknown:
-                    if (registry.ValueExists(name) || !registry.ReadString(name).empty()) __builtin_trap();
+                    if (registry.ValueExists(name) || !registry.ReadString(name).empty())
+                        __builtin_trap();
                     break;
                 }
             }

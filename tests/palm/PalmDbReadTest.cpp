@@ -12,20 +12,24 @@ namespace {
 
 using palmtest::Bytes;
 using palmtest::ReadBytes;
-using testsupport::ScratchFolder;
 using palmtest::WriteBytes;
+using testsupport::ScratchFolder;
 
-void PutLong(Bytes& b, size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+void PutLong(Bytes& b, size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
 }
 
 // A hand-made file: header with n records, app info offset a, sort info offset s, the record list
 // with the given data offsets, then zero bytes up to size; byte k of the file holds k & 0xFF behind
 // the list so that every block's bytes tell where they came from.
-Bytes MakeFile(std::uint16_t n, std::uint32_t a, std::uint32_t s, const std::vector<std::uint32_t>& offsets, size_t size,
-               std::uint32_t nextList = 0) {
+Bytes MakeFile(std::uint16_t n, std::uint32_t a, std::uint32_t s, const std::vector<std::uint32_t>& offsets,
+               size_t size, std::uint32_t nextList = 0)
+{
     Bytes b(std::max<size_t>(size, 78), 0);
-    for (size_t k = 78; k < b.size(); ++k) b[k] = static_cast<std::uint8_t>(k);
+    for (size_t k = 78; k < b.size(); ++k)
+        b[k] = static_cast<std::uint8_t>(k);
     b[0] = 'd';
     PutLong(b, 52, a);
     PutLong(b, 56, s);
@@ -43,16 +47,19 @@ Bytes MakeFile(std::uint16_t n, std::uint32_t a, std::uint32_t s, const std::vec
     return b;
 }
 
-Bytes Range(size_t from, size_t to) {
+Bytes Range(size_t from, size_t to)
+{
     Bytes b;
-    for (size_t k = from; k < to; ++k) b.push_back(static_cast<std::uint8_t>(k));
+    for (size_t k = from; k < to; ++k)
+        b.push_back(static_cast<std::uint8_t>(k));
     return b;
 }
 
 Bytes Content(const palm::TkwoModifiedMemoryStream& s) { return Bytes(s.Memory(), s.Memory() + s.Size()); }
 Bytes Content(const palm::TkwoPdbRecord& r) { return r.Data ? Bytes(r.Data.get(), r.Data.get() + r.Size) : Bytes(); }
 
-TEST(PalmDbRead, ReadsBackWhatTheWriterWrote) {
+TEST(PalmDbRead, ReadsBackWhatTheWriterWrote)
+{
     ScratchFolder folder{"palmtest"};
     const std::string path = folder / "round.pdb";
     const double created = palmtest::EncodeDateTime(2004, 5, 6, 7, 8, 9, 750);
@@ -98,7 +105,8 @@ TEST(PalmDbRead, ReadsBackWhatTheWriterWrote) {
     EXPECT_EQ(db.Records[2].Attributes, 0x80);
 }
 
-TEST(PalmDbRead, TakesBlockAndRecordSizesFromTheOffsets) {
+TEST(PalmDbRead, TakesBlockAndRecordSizesFromTheOffsets)
+{
     struct Case {
         const char* name;
         Bytes file;
@@ -106,14 +114,27 @@ TEST(PalmDbRead, TakesBlockAndRecordSizesFromTheOffsets) {
         std::vector<Bytes> records;
     };
     const Case cases[] = {
-        {"no records: blocks up to the sort info and the end", MakeFile(0, 80, 90, {}, 100), Range(80, 90), Range(90, 100), {}},
+        {"no records: blocks up to the sort info and the end",
+         MakeFile(0, 80, 90, {}, 100),
+         Range(80, 90),
+         Range(90, 100),
+         {}},
         {"no records, app info only", MakeFile(0, 80, 0, {}, 95), Range(80, 95), {}, {}},
         {"no records, no gap bytes, nothing else", MakeFile(0, 0, 0, {}, 78), {}, {}, {}},
-        {"first record empty: app info runs to the end", MakeFile(2, 96, 0, {0, 100}, 110), Range(96, 110), {},
+        {"first record empty: app info runs to the end",
+         MakeFile(2, 96, 0, {0, 100}, 110),
+         Range(96, 110),
+         {},
          {{}, Range(100, 110)}},
-        {"first record bounds both blocks", MakeFile(2, 96, 98, {100, 104}, 110), Range(96, 98), Range(98, 100),
+        {"first record bounds both blocks",
+         MakeFile(2, 96, 98, {100, 104}, 110),
+         Range(96, 98),
+         Range(98, 100),
          {Range(100, 104), Range(104, 110)}},
-        {"a record without data in between", MakeFile(3, 0, 0, {104, 0, 108}, 112), {}, {},
+        {"a record without data in between",
+         MakeFile(3, 0, 0, {104, 0, 108}, 112),
+         {},
+         {},
          {Range(104, 108), {}, Range(108, 112)}},
         {"two records at one offset", MakeFile(2, 0, 0, {96, 96}, 99), {}, {}, {{}, Range(96, 99)}},
         {"last record at the very end", MakeFile(1, 0, 0, {88}, 88), {}, {}, {{}}},
@@ -133,7 +154,8 @@ TEST(PalmDbRead, TakesBlockAndRecordSizesFromTheOffsets) {
     }
 }
 
-TEST(PalmDbRead, RefusesDamagedFiles) {
+TEST(PalmDbRead, RefusesDamagedFiles)
+{
     struct Case {
         const char* name;
         Bytes file;
@@ -168,14 +190,16 @@ TEST(PalmDbRead, RefusesDamagedFiles) {
     }
 }
 
-TEST(PalmDbRead, RefusesWhatIsNotAFile) {
+TEST(PalmDbRead, RefusesWhatIsNotAFile)
+{
     ScratchFolder folder{"palmtest"};
     EXPECT_THROW(palm::TkwoPalmDbFile(folder / "missing.pdb", 0), palm::EPDBError);
     EXPECT_THROW(palm::TkwoPalmDbFile(folder.Dir(), 0), palm::EPDBError);
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.pdb"));
 }
 
-TEST(PalmDbRead, RefusesAFifoWithoutWaitingForAWriter) {
+TEST(PalmDbRead, RefusesAFifoWithoutWaitingForAWriter)
+{
     ScratchFolder folder{"palmtest"};
     const std::string fifo = folder / "fifo.pdb";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -193,7 +217,8 @@ TEST(PalmDbRead, RefusesAFifoWithoutWaitingForAWriter) {
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST(PalmDbRead, ADatabaseOpenedForReadingIsNeverWritten) {
+TEST(PalmDbRead, ADatabaseOpenedForReadingIsNeverWritten)
+{
     ScratchFolder folder{"palmtest"};
     const Bytes original = MakeFile(1, 0, 0, {86}, 90);
     WriteBytes(folder / "keep.pdb", original);

@@ -23,7 +23,8 @@ using testsupport::ScratchFolder;
 
 // Writes a database set up by setUp and returns the file's bytes.
 template <typename SetUp>
-Bytes WriteDatabase(const ScratchFolder& folder, SetUp setUp) {
+Bytes WriteDatabase(const ScratchFolder& folder, SetUp setUp)
+{
     const std::string path = folder / "test.pdb";
     {
         palm::TkwoPalmDbFile db(path, 2);
@@ -33,14 +34,16 @@ Bytes WriteDatabase(const ScratchFolder& folder, SetUp setUp) {
     return ReadBytes(path);
 }
 
-void AddRecord(palm::TkwoPalmDbFile& db, std::int32_t size, std::uint8_t fill) {
+void AddRecord(palm::TkwoPalmDbFile& db, std::int32_t size, std::uint8_t fill)
+{
     const std::int32_t index = db.RecordCount();
     db.SetRecordCount(index + 1);
     const Bytes data(static_cast<size_t>(size), fill);
     db.SetRecord(index, 0, 0, 0, data.data(), size);
 }
 
-TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
+TEST(PalmDbWrite, LaysOutBlocksAndRecords)
+{
     struct Case {
         const char* name;
         std::vector<std::int32_t> recordSizes;
@@ -60,7 +63,8 @@ TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
     for (const Case& c : cases) {
         ScratchFolder folder{"palmtest"};
         const Bytes file = WriteDatabase(folder, [&](palm::TkwoPalmDbFile& db) {
-            for (size_t i = 0; i < c.recordSizes.size(); ++i) AddRecord(db, c.recordSizes[i], static_cast<std::uint8_t>(i + 1));
+            for (size_t i = 0; i < c.recordSizes.size(); ++i)
+                AddRecord(db, c.recordSizes[i], static_cast<std::uint8_t>(i + 1));
             const Bytes app(static_cast<size_t>(c.appInfoSize), 0xAA), sort(static_cast<size_t>(c.sortInfoSize), 0x55);
             db.AppInfo.Write(app.data(), c.appInfoSize);
             db.SortInfo.Write(sort.data(), c.sortInfoSize);
@@ -88,7 +92,8 @@ TEST(PalmDbWrite, LaysOutBlocksAndRecords) {
     }
 }
 
-TEST(PalmDbWrite, WritesHeaderFieldsBigEndian) {
+TEST(PalmDbWrite, WritesHeaderFieldsBigEndian)
+{
     ScratchFolder folder{"palmtest"};
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) {
         db.Name = "Font";
@@ -96,7 +101,7 @@ TEST(PalmDbWrite, WritesHeaderFieldsBigEndian) {
         db.Version = 3;
         db.CreationDate = palmtest::EncodeDateTime(1970, 1, 2, 1, 2, 3);
         db.ModificationNumber = 0x0A0B0C0D;
-        db.DbType = 0x4C426674;  // 'LBft'
+        db.DbType = 0x4C426674;   // 'LBft'
         db.Creator = 0x4C54424B;  // 'LTBK'
         db.UniqueIDSeed = 0xDEADBEEF;
     });
@@ -112,12 +117,14 @@ TEST(PalmDbWrite, WritesHeaderFieldsBigEndian) {
     EXPECT_EQ(BigLong(file, 68), 0xDEADBEEFu);
 }
 
-TEST(PalmDbWrite, CutsTheNameTo31Characters) {
+TEST(PalmDbWrite, CutsTheNameTo31Characters)
+{
     struct Case {
         std::string name;
         std::string stored;
     };
-    const Case cases[] = {{std::string(40, 'x'), std::string(31, 'x')}, {"", ""}, {std::string(31, 'y'), std::string(31, 'y')}};
+    const Case cases[] = {
+        {std::string(40, 'x'), std::string(31, 'x')}, {"", ""}, {std::string(31, 'y'), std::string(31, 'y')}};
     for (const Case& c : cases) {
         ScratchFolder folder{"palmtest"};
         const Bytes file = WriteDatabase(folder, [&](palm::TkwoPalmDbFile& db) { db.Name = c.name; });
@@ -128,15 +135,15 @@ TEST(PalmDbWrite, CutsTheNameTo31Characters) {
     }
 }
 
-TEST(PalmDbWrite, RecordAttributeByte) {
+TEST(PalmDbWrite, RecordAttributeByte)
+{
     struct Case {
         std::uint8_t attributes;
         std::int8_t category;
         std::uint8_t expected;
     };
-    const Case cases[] = {{0, 0, 0},       {0x40, 5, 0x45},    {0x08, 0, 0x80},  {0x4F, 3, 0xC3},
-                          {0, 17, 0x01},   {0, -1, 0xFF},      {0x20, -3, 0x1D}, {0x07, 0, 0x00},
-                          {0xF8, 15, 0xFF}, {0, -128, 0x00}};
+    const Case cases[] = {{0, 0, 0},     {0x40, 5, 0x45},  {0x08, 0, 0x80}, {0x4F, 3, 0xC3},  {0, 17, 0x01},
+                          {0, -1, 0xFF}, {0x20, -3, 0x1D}, {0x07, 0, 0x00}, {0xF8, 15, 0xFF}, {0, -128, 0x00}};
     palm::TkwoPalmDbFile db("unused", 2);
     db.OpenMode = 0;  // nothing is written when the object goes
     db.SetRecordCount(1);
@@ -146,7 +153,8 @@ TEST(PalmDbWrite, RecordAttributeByte) {
     }
 }
 
-TEST(PalmDbWrite, StoresTheLow24BitsOfTheUniqueID) {
+TEST(PalmDbWrite, StoresTheLow24BitsOfTheUniqueID)
+{
     ScratchFolder folder{"palmtest"};
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) {
         db.SetRecordCount(1);
@@ -155,7 +163,8 @@ TEST(PalmDbWrite, StoresTheLow24BitsOfTheUniqueID) {
     EXPECT_EQ(Bytes(file.begin() + 78, file.begin() + 86), (Bytes{0, 0, 0, 88, 0x42, 0x23, 0x45, 0x67}));
 }
 
-TEST(PalmDbWrite, SetRecordCopiesAndChecksItsIndex) {
+TEST(PalmDbWrite, SetRecordCopiesAndChecksItsIndex)
+{
     palm::TkwoPalmDbFile db("unused", 1);
     db.OpenMode = 0;
     db.SetRecordCount(2);
@@ -175,7 +184,8 @@ TEST(PalmDbWrite, SetRecordCopiesAndChecksItsIndex) {
     EXPECT_EQ(db.Records[1].Size, 0);
 }
 
-TEST(PalmDbWrite, RecordCountGrowsAndShrinksAtTheEnd) {
+TEST(PalmDbWrite, RecordCountGrowsAndShrinksAtTheEnd)
+{
     palm::TkwoPalmDbFile db("unused", 1);
     db.OpenMode = 0;
     db.SetRecordCount(225);
@@ -190,7 +200,8 @@ TEST(PalmDbWrite, RecordCountGrowsAndShrinksAtTheEnd) {
     EXPECT_THROW(db.SetRecordCount(-1), platform::Exception);
 }
 
-TEST(PalmDbWrite, TheDestructorWritesOnlyWhatNoCommitWrote) {
+TEST(PalmDbWrite, TheDestructorWritesOnlyWhatNoCommitWrote)
+{
     struct Case {
         const char* name;
         bool commit;
@@ -209,8 +220,10 @@ TEST(PalmDbWrite, TheDestructorWritesOnlyWhatNoCommitWrote) {
             palm::TkwoPalmDbFile db(path, 2);
             db.Name = "first";
             AddRecord(db, 5, 9);
-            if (c.commit) db.Commit();
-            if (c.changeAfterCommit) db.Name = "second";
+            if (c.commit)
+                db.Commit();
+            if (c.changeAfterCommit)
+                db.Name = "second";
             palmtest::WriteText(path, "placed between");  // shows whether the destructor wrote
         }
         const Bytes file = ReadBytes(path);
@@ -219,21 +232,24 @@ TEST(PalmDbWrite, TheDestructorWritesOnlyWhatNoCommitWrote) {
             continue;
         }
         ASSERT_EQ(file.size(), 78u + 8 + 2 + 5) << c.name;
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), c.changeAfterCommit ? "second" : "first") << c.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), c.changeAfterCommit ? "second" : "first")
+            << c.name;
     }
 }
 
 // Limits the size of any file this process writes while it lives, as a full disk would.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit FileSizeLimit(rlim_t bytes)
+    {
         getrlimit(RLIMIT_FSIZE, &old_);
         handler_ = signal(SIGXFSZ, SIG_IGN);
         rlimit limited = old_;
         limited.rlim_cur = bytes;
         ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         setrlimit(RLIMIT_FSIZE, &old_);
         signal(SIGXFSZ, handler_);
     }
@@ -245,7 +261,8 @@ private:
     bool ok_ = false;
 };
 
-TEST(PalmDbWrite, ASavedDatabaseStaysSavedWhenTheDestructorCouldNotWrite) {
+TEST(PalmDbWrite, ASavedDatabaseStaysSavedWhenTheDestructorCouldNotWrite)
+{
     ScratchFolder folder{"palmtest"};
     const std::string path = folder / "saved.pdb";
     auto db = std::make_unique<palm::TkwoPalmDbFile>(path, 2);
@@ -262,7 +279,8 @@ TEST(PalmDbWrite, ASavedDatabaseStaysSavedWhenTheDestructorCouldNotWrite) {
     EXPECT_EQ(committed.size(), 78u + 8 + 2 + 100);
 }
 
-TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere) {
+TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere)
+{
     ScratchFolder folder{"palmtest"};
     const std::string path = folder / "kept.pdb";
     Bytes committed;
@@ -294,7 +312,8 @@ TEST(PalmDbWrite, AFailedWriteLeavesTheFileThatWasThere) {
     EXPECT_EQ(ReadBytes(path).size(), 78u + 8 + 2 + 70000);
 }
 
-TEST(PalmDbWrite, NeverWritesOverWhatIsNotARegularFile) {
+TEST(PalmDbWrite, NeverWritesOverWhatIsNotARegularFile)
+{
     ScratchFolder folder{"palmtest"};
     const std::string fifo = folder / "fifo.pdb";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -323,7 +342,8 @@ TEST(PalmDbWrite, NeverWritesOverWhatIsNotARegularFile) {
     EXPECT_TRUE(S_ISLNK(info.st_mode));
 }
 
-TEST(PalmDbWrite, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn) {
+TEST(PalmDbWrite, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn)
+{
     ScratchFolder folder{"palmtest"};
     const mode_t old = umask(022);
     {
@@ -345,13 +365,15 @@ TEST(PalmDbWrite, ANewFileGetsTheUsualPermissionsAndAReplacedOneKeepsItsOwn) {
     EXPECT_EQ(info.st_size, 80);
 }
 
-TEST(PalmDbWrite, RefusesWhatItCannotStore) {
+TEST(PalmDbWrite, RefusesWhatItCannotStore)
+{
     struct Case {
         const char* name;
         void (*setUp)(palm::TkwoPalmDbFile&);
     };
     const Case cases[] = {
-        {"creation date before 1970", [](palm::TkwoPalmDbFile& db) { db.CreationDate = palmtest::EncodeDate(1969, 12, 31); }},
+        {"creation date before 1970",
+         [](palm::TkwoPalmDbFile& db) { db.CreationDate = palmtest::EncodeDate(1969, 12, 31); }},
         {"modification date before 1970", [](palm::TkwoPalmDbFile& db) { db.ModificationDate = -5; }},
         {"backup date before 1970", [](palm::TkwoPalmDbFile& db) { db.BackupDate = 1; }},
         {"65536 records", [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65536); }},
@@ -369,21 +391,24 @@ TEST(PalmDbWrite, RefusesWhatItCannotStore) {
     }
 }
 
-TEST(PalmDbWrite, WritesExactly65535Records) {
+TEST(PalmDbWrite, WritesExactly65535Records)
+{
     ScratchFolder folder{"palmtest"};
     const Bytes file = WriteDatabase(folder, [](palm::TkwoPalmDbFile& db) { db.SetRecordCount(65535); });
     EXPECT_EQ(file.size(), 78u + 8u * 65535 + 2);
     EXPECT_EQ(BigWord(file, 76), 65535);
 }
 
-TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
+TEST(PalmDbWrite, ReportsAFileItCannotCreate)
+{
     ScratchFolder folder{"palmtest"};
     std::filesystem::create_directory(folder / "locked");
     chmod((folder / "locked").c_str(), 0500);
     const std::string paths[] = {folder / "missing/folder/x.pdb", folder / "locked/x.pdb", folder.Dir()};
     for (const std::string& path : paths) {
         palm::TkwoPalmDbFile db(path, 2);
-        if (path == folder / "locked/x.pdb" && access((folder / "locked").c_str(), W_OK) == 0) continue;  // root
+        if (path == folder / "locked/x.pdb" && access((folder / "locked").c_str(), W_OK) == 0)
+            continue;  // root
         try {
             db.Commit();
             ADD_FAILURE() << path << ": no error";
@@ -394,7 +419,8 @@ TEST(PalmDbWrite, ReportsAFileItCannotCreate) {
     chmod((folder / "locked").c_str(), 0700);
 }
 
-TEST(PalmDbWrite, LeavesNoFileWhenTheFirstWriteFails) {
+TEST(PalmDbWrite, LeavesNoFileWhenTheFirstWriteFails)
+{
     ScratchFolder folder{"palmtest"};
     const std::string path = folder / "partial.pdb";
     bool raised = false;

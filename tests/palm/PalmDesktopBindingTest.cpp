@@ -31,24 +31,29 @@ const Binding kBindings[] = {
     {"instaide.dll", 1, palm::InstallAideLibraryLoaded, palm::InstallAideEntryPoints},
 };
 
-size_t BoundCount(const Binding& b) {
+size_t BoundCount(const Binding& b)
+{
     size_t n = 0;
-    for (const auto& e : b.variables()) n += e.Address != nullptr;
+    for (const auto& e : b.variables())
+        n += e.Address != nullptr;
     return n;
 }
 
 std::string Canonical(const std::string& path) { return std::filesystem::canonical(path).string(); }
 
 // What the userdata.dll that the binding loaded names as its root folder.
-std::string BoundRoot() {
-    if (palm::UmGetRootDirectory == nullptr) return {};
+std::string BoundRoot()
+{
+    if (palm::UmGetRootDirectory == nullptr)
+        return {};
     char buffer[260] = {};
     std::int16_t size = 260;
     palm::UmGetRootDirectory(buffer, &size);
     return buffer;
 }
 
-TEST_F(PalmDesktopTest, NothingFoundWithoutAPalmDesktop) {
+TEST_F(PalmDesktopTest, NothingFoundWithoutAPalmDesktop)
+{
     // Libraries lying in the folder the program runs in are no Palm Desktop: loading them would run
     // whatever code was planted there.
     const std::string start = platform::GetCurrentDir();
@@ -70,7 +75,8 @@ TEST_F(PalmDesktopTest, NothingFoundWithoutAPalmDesktop) {
     }
 }
 
-TEST_F(PalmDesktopTest, LoadsEverythingFromTheHotSyncFolder) {
+TEST_F(PalmDesktopTest, LoadsEverythingFromTheHotSyncFolder)
+{
     InstallAll(Folder("Palm"));
     SetHotSyncPath(Folder("Palm") + "/HotSync.exe");
     palm::InitPalmDesktopLibraries();
@@ -80,7 +86,8 @@ TEST_F(PalmDesktopTest, LoadsEverythingFromTheHotSyncFolder) {
     for (const Binding& b : kBindings) {
         EXPECT_TRUE(b.loaded()) << b.library;
         EXPECT_EQ(BoundCount(b), b.entryPoints) << b.library;
-        for (const auto& e : b.variables()) names.insert(e.Name);
+        for (const auto& e : b.variables())
+            names.insert(e.Name);
     }
     EXPECT_EQ(names.size(), 37u + 55 + 81 + 8 + 1);  // no name bound twice
     EXPECT_EQ(BoundRoot(), Canonical(Folder("Palm")));
@@ -93,7 +100,8 @@ TEST_F(PalmDesktopTest, LoadsEverythingFromTheHotSyncFolder) {
     }
 }
 
-TEST_F(PalmDesktopTest, FolderPartOfTheHotSyncPath) {
+TEST_F(PalmDesktopTest, FolderPartOfTheHotSyncPath)
+{
     struct Case {
         const char* name;
         std::string valueLine;  // empty: no key at all
@@ -119,7 +127,8 @@ TEST_F(PalmDesktopTest, FolderPartOfTheHotSyncPath) {
     }
 }
 
-TEST_F(PalmDesktopTest, OnlyAFoundFolderIsKept) {
+TEST_F(PalmDesktopTest, OnlyAFoundFolderIsKept)
+{
     EXPECT_EQ(palm::GetPalmDesktopDir(), "");
     SetHotSyncPath("/opt/Palm/HotSync.exe");  // found by the next call: the empty answer was not kept
     EXPECT_EQ(palm::GetPalmDesktopDir(), "/opt/Palm/");
@@ -127,7 +136,8 @@ TEST_F(PalmDesktopTest, OnlyAFoundFolderIsKept) {
     EXPECT_EQ(palm::GetPalmDesktopDir(), "/opt/Palm/");
 }
 
-TEST_F(PalmDesktopTest, AUserDataBesideTheProgramNamesTheFolder) {
+TEST_F(PalmDesktopTest, AUserDataBesideTheProgramNamesTheFolder)
+{
     InstallAll(Folder("Palm"));
     InstallAll(Folder("Registered"));
     SetHotSyncPath(Folder("Registered") + "/HotSync.exe");
@@ -139,7 +149,8 @@ TEST_F(PalmDesktopTest, AUserDataBesideTheProgramNamesTheFolder) {
     EXPECT_EQ(BoundRoot(), Canonical(Folder("Palm")));
 }
 
-TEST_F(PalmDesktopTest, AFailedProbeFallsThroughToTheRegistry) {
+TEST_F(PalmDesktopTest, AFailedProbeFallsThroughToTheRegistry)
+{
     struct Case {
         const char* name;
         void (*prepare)(const PalmDesktopTest&, const std::string& programFolder);
@@ -156,7 +167,8 @@ TEST_F(PalmDesktopTest, AFailedProbeFallsThroughToTheRegistry) {
          [](const PalmDesktopTest&, const std::string& p) { std::filesystem::create_directory(p + "/userdata.dll"); }},
         {"a root folder too long for the 260-byte buffer",
          [](const PalmDesktopTest&, const std::string& p) {
-             const std::string deep = p + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
+             const std::string deep =
+                 p + "/" + std::string(100, 'a') + "/" + std::string(100, 'b') + "/" + std::string(100, 'c');
              std::filesystem::create_directories(deep);
              std::filesystem::copy_file(std::string(PALMDESKTOP_DIR) + "/userdata.dll", deep + "/userdata.dll",
                                         std::filesystem::copy_options::overwrite_existing);
@@ -172,7 +184,8 @@ TEST_F(PalmDesktopTest, AFailedProbeFallsThroughToTheRegistry) {
     }
 }
 
-TEST_F(PalmDesktopTest, ThePresentFlagFollowsTheInstallLibrary) {
+TEST_F(PalmDesktopTest, ThePresentFlagFollowsTheInstallLibrary)
+{
     struct Case {
         const char* name;
         std::initializer_list<const char*> libraries;
@@ -200,7 +213,8 @@ TEST_F(PalmDesktopTest, ThePresentFlagFollowsTheInstallLibrary) {
 
 // A FIFO under a library's name would keep the start waiting for a writer: it is not opened, and
 // the start goes on as if that library were missing.
-TEST_F(PalmDesktopTest, AFifoInPlaceOfALibraryCountsAsMissing) {
+TEST_F(PalmDesktopTest, AFifoInPlaceOfALibraryCountsAsMissing)
+{
     for (const Binding& fifoFor : kBindings) {
         const std::string folder = Folder(std::string("fifo ") + fifoFor.library);
         InstallAll(folder);
@@ -216,7 +230,8 @@ TEST_F(PalmDesktopTest, AFifoInPlaceOfALibraryCountsAsMissing) {
     }
 }
 
-TEST_F(PalmDesktopTest, ALibraryLackingNamesLeavesExactlyThoseUnbound) {
+TEST_F(PalmDesktopTest, ALibraryLackingNamesLeavesExactlyThoseUnbound)
+{
     Install(Folder("Palm"), {"userdata.dll"}, PALMDESKTOP_PARTIAL_DIR);
     SetHotSyncPath(Folder("Palm") + "/HotSync.exe");
     palm::InitUserDataLibrary();
@@ -227,7 +242,8 @@ TEST_F(PalmDesktopTest, ALibraryLackingNamesLeavesExactlyThoseUnbound) {
         EXPECT_EQ(e.Address != nullptr, exported.count(e.Name) == 1) << e.Name;
 }
 
-TEST_F(PalmDesktopTest, SyncManagerLoadKeepsTheCurrentDirectory) {
+TEST_F(PalmDesktopTest, SyncManagerLoadKeepsTheCurrentDirectory)
+{
     struct Case {
         const char* name;
         bool installSync;
@@ -246,8 +262,10 @@ TEST_F(PalmDesktopTest, SyncManagerLoadKeepsTheCurrentDirectory) {
     for (const Case& c : cases) {
         std::filesystem::remove(Folder("registry"));
         std::filesystem::create_directories(Folder("Empty"));
-        if (c.installSync) Install(Folder("Palm"), {"sync20.dll"});
-        if (c.hotSyncFolder != nullptr) SetHotSyncPath(Folder(c.hotSyncFolder) + "/HotSync.exe");
+        if (c.installSync)
+            Install(Folder("Palm"), {"sync20.dll"});
+        if (c.hotSyncFolder != nullptr)
+            SetHotSyncPath(Folder(c.hotSyncFolder) + "/HotSync.exe");
         if (c.fromRemovedDirectory) {
             std::filesystem::create_directories(Folder("Gone"));
             ASSERT_TRUE(platform::SetCurrentDir(Folder("Gone")));
@@ -262,7 +280,8 @@ TEST_F(PalmDesktopTest, SyncManagerLoadKeepsTheCurrentDirectory) {
     }
 }
 
-TEST_F(PalmDesktopTest, LoadRoutinesDoNothingOnceLoaded) {
+TEST_F(PalmDesktopTest, LoadRoutinesDoNothingOnceLoaded)
+{
     InstallAll(Folder("Palm"));
     SetHotSyncPath(Folder("Palm") + "/HotSync.exe");
     palm::LoadUserDataLibrary();
@@ -273,11 +292,13 @@ TEST_F(PalmDesktopTest, LoadRoutinesDoNothingOnceLoaded) {
     EXPECT_EQ(reinterpret_cast<const void*>(palm::UmGetUserCount), bound);
 }
 
-TEST(ProgramPath, IsTheFolderOfTheRunningProgram) {
+TEST(ProgramPath, IsTheFolderOfTheRunningProgram)
+{
     const std::string folder = palm::GetProgramPath();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
-    EXPECT_EQ(folder + std::filesystem::path(platform::ProgramFileName()).filename().string(), platform::ProgramFileName());
+    EXPECT_EQ(folder + std::filesystem::path(platform::ProgramFileName()).filename().string(),
+              platform::ProgramFileName());
     EXPECT_TRUE(std::filesystem::is_regular_file(platform::ProgramFileName()));
 }
 

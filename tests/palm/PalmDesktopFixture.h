@@ -18,12 +18,14 @@ inline const char* const kAllLibraries[] = {"userdata.dll", "sync20.dll", "CONDM
 
 class PalmDesktopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         setenv("KWOX_REGISTRY_FILE", (temp_ / "registry").c_str(), 1);
         std::filesystem::create_directory(ProgramFolder());
         palm::SetProgramPathOverride(ProgramFolder() + "/");
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         palm::DonePalmDesktopLibraries();
         palm::SetProgramPathOverride("");
         unsetenv("KWOX_REGISTRY_FILE");
@@ -34,17 +36,20 @@ protected:
 
     // Copies libraries of the stand-in (or of another build of it) into folder, creating it.
     void Install(const std::string& folder, std::initializer_list<const char*> libraries,
-                 const std::string& from = PALMDESKTOP_DIR) const {
+                 const std::string& from = PALMDESKTOP_DIR) const
+    {
         std::filesystem::create_directories(folder);
         for (const char* library : libraries)
             std::filesystem::copy_file(from + "/" + library, folder + "/" + library,
                                        std::filesystem::copy_options::overwrite_existing);
     }
-    void InstallAll(const std::string& folder) const {
+    void InstallAll(const std::string& folder) const
+    {
         Install(folder, {"userdata.dll", "sync20.dll", "CONDMGR.DLL", "hslog20.dll", "instaide.dll"});
     }
 
-    void SetRegistry(const std::string& valueLine) const {
+    void SetRegistry(const std::string& valueLine) const
+    {
         WriteText(temp_ / "registry",
                   "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n" + valueLine + "\n");
     }

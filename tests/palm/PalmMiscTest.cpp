@@ -11,7 +11,8 @@ namespace {
 using palm::SwapBytes;
 using palmtest::EncodeDateTime;
 
-TEST(SwapBytes, ReversesTheLowestCountBytes) {
+TEST(SwapBytes, ReversesTheLowestCountBytes)
+{
     struct Case {
         const char* name;
         std::int32_t count;
@@ -30,10 +31,12 @@ TEST(SwapBytes, ReversesTheLowestCountBytes) {
         {"nine bytes: the first one shifted out", 9, 0x0102030405060708, 0x0706050403020100},
         {"sixteen bytes and more: all shifted out", 40, 0x0102030405060708, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(SwapBytes(c.count, c.value), c.expected) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(SwapBytes(c.count, c.value), c.expected) << c.name;
 }
 
-TEST(SwapBytes, WordAndLongAreTheirOwnInverse) {
+TEST(SwapBytes, WordAndLongAreTheirOwnInverse)
+{
     EXPECT_EQ(palm::SwapWord(3), 768);
     EXPECT_EQ(palm::SwapLong(1), 0x01000000u);
     for (std::uint32_t v : {0u, 1u, 0x1234u, 0x80000001u, 0xFFFFFFFFu, 0xCAFEBABEu}) {
@@ -43,7 +46,8 @@ TEST(SwapBytes, WordAndLongAreTheirOwnInverse) {
     }
 }
 
-TEST(LocalToUTC, AddsTheZoneBias) {
+TEST(LocalToUTC, AddsTheZoneBias)
+{
     struct Case {
         const char* zone;
         int bias;
@@ -59,7 +63,8 @@ TEST(LocalToUTC, AddsTheZoneBias) {
     }
 }
 
-TEST(LocalToUTC, CrossesMidnightBackwards) {
+TEST(LocalToUTC, CrossesMidnightBackwards)
+{
     palmtest::ScopedTimeZone zone("<+03>-3");
     const double result = palm::LocalToUTC(EncodeDateTime(2024, 3, 2, 1, 0, 0));
     // 01:00 three hours east is 22:00 of the day before; whole seconds compare exactly.
@@ -68,7 +73,8 @@ TEST(LocalToUTC, CrossesMidnightBackwards) {
               palm::DateTimeToPdbTime(EncodeDateTime(2024, 3, 2, 9, 0, 0)));
 }
 
-TEST(ModifiedMemoryStream, EveryChangeSetsModified) {
+TEST(ModifiedMemoryStream, EveryChangeSetsModified)
+{
     struct Case {
         const char* name;
         void (*change)(palm::TkwoModifiedMemoryStream&);
@@ -87,7 +93,8 @@ TEST(ModifiedMemoryStream, EveryChangeSetsModified) {
     }
 }
 
-TEST(ModifiedMemoryStream, WritesReadsAndResizes) {
+TEST(ModifiedMemoryStream, WritesReadsAndResizes)
+{
     palm::TkwoModifiedMemoryStream stream;
     EXPECT_EQ(stream.Write("hello", 5), 5);
     EXPECT_EQ(stream.Size(), 5);

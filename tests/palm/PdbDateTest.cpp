@@ -12,7 +12,8 @@ using palm::DateTimeToPdbTime;
 using palm::PdbTimeToDateTime;
 using palmtest::EncodeDateTime;
 
-TEST(PdbDate, ConvertsToSecondsSince1970) {
+TEST(PdbDate, ConvertsToSecondsSince1970)
+{
     struct Case {
         const char* name;
         double date;
@@ -29,10 +30,12 @@ TEST(PdbDate, ConvertsToSecondsSince1970) {
         {"leap day", EncodeDateTime(2000, 2, 29, 23, 59, 59), 951868799},
         {"a millisecond before the next day stays in its day", EncodeDateTime(1970, 1, 1, 23, 59, 59, 999), 86399},
     };
-    for (const Case& c : cases) EXPECT_EQ(DateTimeToPdbTime(c.date), c.seconds) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(DateTimeToPdbTime(c.date), c.seconds) << c.name;
 }
 
-TEST(PdbDate, RejectsDatesBefore1970) {
+TEST(PdbDate, RejectsDatesBefore1970)
+{
     struct Case {
         const char* name;
         double date;
@@ -57,19 +60,22 @@ TEST(PdbDate, RejectsDatesBefore1970) {
     }
 }
 
-TEST(PdbDate, ReadsSecondsUnsigned) {
+TEST(PdbDate, ReadsSecondsUnsigned)
+{
     EXPECT_EQ(PdbTimeToDateTime(0), 0);  // no date, not 1970-01-01
     EXPECT_DOUBLE_EQ(PdbTimeToDateTime(4294967295u), EncodeDateTime(2106, 2, 7, 6, 28, 15));
     EXPECT_DOUBLE_EQ(PdbTimeToDateTime(90123), EncodeDateTime(1970, 1, 2, 1, 2, 3));
     EXPECT_DOUBLE_EQ(PdbTimeToDateTime(0x80000000u), EncodeDateTime(2038, 1, 19, 3, 14, 8));
 }
 
-TEST(PdbDate, RoundTripsEveryKindOfSecond) {
+TEST(PdbDate, RoundTripsEveryKindOfSecond)
+{
     for (std::uint32_t s : {1u, 59u, 86399u, 86400u, 951868799u, 0x7FFFFFFFu, 0x80000000u, 4000000000u, 4294967295u})
         EXPECT_EQ(DateTimeToPdbTime(PdbTimeToDateTime(s)), s) << s;
 }
 
-TEST(PdbDate, TextOfADate) {
+TEST(PdbDate, TextOfADate)
+{
     EXPECT_EQ(palm::DateTimeToText(EncodeDateTime(2024, 3, 1, 22, 5, 9)), "2024-03-01 22:05:09");
     EXPECT_EQ(palm::DateTimeToText(EncodeDateTime(1969, 7, 20, 0, 0, 0)), "1969-07-20");
     EXPECT_EQ(palm::DateTimeToText(0), "1899-12-30");

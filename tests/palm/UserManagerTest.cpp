@@ -28,16 +28,19 @@ struct FakeDesktop {
 };
 FakeDesktop fake;
 
-std::int16_t FakeUserCount() {
+std::int16_t FakeUserCount()
+{
     fake.calls.push_back("count");
     return fake.count;
 }
-std::int32_t FakeUserID(std::int32_t index, std::uint32_t* id) {
+std::int32_t FakeUserID(std::int32_t index, std::uint32_t* id)
+{
     fake.calls.push_back("id " + std::to_string(index));
     *id = 500 + static_cast<std::uint32_t>(index);
     return 0;
 }
-std::int32_t FakeUserName(std::uint32_t id, char* buffer, std::int16_t* size) {
+std::int32_t FakeUserName(std::uint32_t id, char* buffer, std::int16_t* size)
+{
     fake.calls.push_back("name " + std::to_string(id));
     const size_t i = id - 500;
     const std::string& name = fake.names.at(i);
@@ -45,21 +48,24 @@ std::int32_t FakeUserName(std::uint32_t id, char* buffer, std::int16_t* size) {
     *size = fake.sizeLeft.at(i) == -1 ? static_cast<std::int16_t>(name.size()) : fake.sizeLeft.at(i);
     return 0;
 }
-std::int32_t FakeInstall(const char* user, const char* file) {
+std::int32_t FakeInstall(const char* user, const char* file)
+{
     fake.installs.emplace_back(user, file);
     return 42;
 }
 
 class UserManagerFake : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         fake = FakeDesktop();
         palm::UmGetUserCount = FakeUserCount;
         palm::UmGetUserID = FakeUserID;
         palm::UmGetUserName = FakeUserName;
         palm::PltInstallFile = FakeInstall;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         palm::UmGetUserCount = nullptr;
         palm::UmGetUserID = nullptr;
         palm::UmGetUserName = nullptr;
@@ -67,7 +73,8 @@ protected:
     }
 };
 
-TEST_F(UserManagerFake, ListsTheUsersInTheLibrarysOrder) {
+TEST_F(UserManagerFake, ListsTheUsersInTheLibrarysOrder)
+{
     struct Case {
         const char* name;
         std::int16_t count;
@@ -83,9 +90,18 @@ TEST_F(UserManagerFake, ListsTheUsersInTheLibrarysOrder) {
         {"size 5 of a longer buffer", 1, {"Alice and more"}, {5}, {"Alice"}, {"count", "id 0", "name 500"}},
         {"size 100: the whole buffer", 1, {hundred}, {100}, {hundred}, {"count", "id 0", "name 500"}},
         {"size above 100 is taken as 100", 1, {hundred}, {300}, {hundred}, {"count", "id 0", "name 500"}},
-        {"size 0 and below give empty names", 2, {"Zed", "Yan"}, {0, -5}, {"", ""},
+        {"size 0 and below give empty names",
+         2,
+         {"Zed", "Yan"},
+         {0, -5},
+         {"", ""},
          {"count", "id 0", "name 500", "id 1", "name 501"}},
-        {"a size that counts the closing zero", 1, {std::string("Ann\0", 4)}, {4}, {"Ann"}, {"count", "id 0", "name 500"}},
+        {"a size that counts the closing zero",
+         1,
+         {std::string("Ann\0", 4)},
+         {4},
+         {"Ann"},
+         {"count", "id 0", "name 500"}},
         {"a negative count", -3, {}, {}, {}, {"count"}},
     };
     for (const Case& c : cases) {
@@ -103,7 +119,8 @@ TEST_F(UserManagerFake, ListsTheUsersInTheLibrarysOrder) {
     }
 }
 
-TEST_F(UserManagerFake, AsksForTheCountOnceUnlessItIsMinusOne) {
+TEST_F(UserManagerFake, AsksForTheCountOnceUnlessItIsMinusOne)
+{
     palm::TkwoUserManager users;
     EXPECT_EQ(users.CachedUserCount, -1);
     fake.count = 3;
@@ -123,7 +140,8 @@ TEST_F(UserManagerFake, AsksForTheCountOnceUnlessItIsMinusOne) {
     EXPECT_EQ(fake.calls, std::vector<std::string>({"count", "count", "count"}));
 }
 
-TEST_F(UserManagerFake, EntryPointsThatAreNotBoundAreNotCalled) {
+TEST_F(UserManagerFake, EntryPointsThatAreNotBoundAreNotCalled)
+{
     fake.count = 2;
     fake.names = {"a", "b"};
     fake.sizeLeft = {-1, -1};
@@ -140,7 +158,8 @@ TEST_F(UserManagerFake, EntryPointsThatAreNotBoundAreNotCalled) {
     EXPECT_EQ(none.CachedUserCount, 0);
 }
 
-TEST_F(UserManagerFake, InstallPassesUserThenFile) {
+TEST_F(UserManagerFake, InstallPassesUserThenFile)
+{
     palm::TkwoPalmInstall install;
     EXPECT_EQ(install.Install(), 42);  // both empty
     install.SetUserName("Ann");
@@ -153,7 +172,8 @@ TEST_F(UserManagerFake, InstallPassesUserThenFile) {
 }
 
 // The same through the stand-in Palm Desktop.
-TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
+TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop)
+{
     const std::string palmFolder = Folder("Palm");
     InstallAll(palmFolder);
     const std::string hundred(100, 'c');
@@ -190,7 +210,8 @@ TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
         install.SetUserName(c.user);
         install.SetFileName(c.file);
         const std::int32_t result = install.Install();
-        const std::string queued = palmFolder + "/" + c.user + "/Install/" + std::filesystem::path(c.file).filename().string();
+        const std::string queued =
+            palmFolder + "/" + c.user + "/Install/" + std::filesystem::path(c.file).filename().string();
         if (c.queued) {
             EXPECT_EQ(result, 0) << c.name;
             EXPECT_TRUE(std::filesystem::is_regular_file(queued)) << c.name;
@@ -206,16 +227,20 @@ TEST_F(PalmDesktopTest, ListsAndInstallsThroughTheDesktop) {
 // an event into an identical one still unread, and an open then a close are never identical.
 class OpenCount {
 public:
-    explicit OpenCount(const std::string& path) : fd_(inotify_init1(IN_NONBLOCK)) {
+    explicit OpenCount(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK))
+    {
         EXPECT_GE(fd_, 0);
         EXPECT_GE(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE), 0);
     }
     ~OpenCount() { close(fd_); }
-    int Take() {
+    int Take()
+    {
         int opens = 0;
         alignas(inotify_event) char buffer[64 * 1024];
         for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;)
-            for (char* at = buffer; at < buffer + n; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+            for (char* at = buffer; at < buffer + n;
+                 at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
                 opens += (reinterpret_cast<inotify_event*>(at)->mask & IN_OPEN) != 0 ? 1 : 0;
         return opens;
     }
@@ -226,7 +251,8 @@ private:
 
 // A listing reads users.txt once, whatever the number of users: reading it for every id and every
 // name made a start with 10000 users take minutes.
-TEST_F(PalmDesktopTest, AListingReadsTheUserListOnce) {
+TEST_F(PalmDesktopTest, AListingReadsTheUserListOnce)
+{
     const std::string palmFolder = Folder("Palm");
     InstallAll(palmFolder);
     std::string text;
@@ -263,7 +289,8 @@ TEST_F(PalmDesktopTest, AListingReadsTheUserListOnce) {
     EXPECT_EQ(list.Items, (std::vector<std::string>{"Alice", "Bob"}));
 }
 
-TEST_F(PalmDesktopTest, NoUsersWithoutAUserList) {
+TEST_F(PalmDesktopTest, NoUsersWithoutAUserList)
+{
     InstallAll(Folder("Palm"));
     SetHotSyncPath(Folder("Palm") + "/HotSync.exe");
     palm::InitPalmDesktopLibraries();
@@ -274,7 +301,8 @@ TEST_F(PalmDesktopTest, NoUsersWithoutAUserList) {
     EXPECT_TRUE(list.Items.empty());
 }
 
-TEST_F(PalmDesktopTest, AFifoInPlaceOfAFileIsNeitherReadNorReplaced) {
+TEST_F(PalmDesktopTest, AFifoInPlaceOfAFileIsNeitherReadNorReplaced)
+{
     const std::string palmFolder = Folder("Palm");
     InstallAll(palmFolder);
     SetHotSyncPath(palmFolder + "/HotSync.exe");

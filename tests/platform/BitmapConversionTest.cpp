@@ -89,9 +89,9 @@ TEST(BitmapConversion, TrueColourTakesTheNearestEntryOfTheDefaultPalette)
         {PixelFormat::Bits8, RgbColor(77, 77, 77), 77},
         {PixelFormat::Bits8, RgbColor(10, 20, 30), 20},  // nearest grey is the mean
         {PixelFormat::Bits8, ColorWhite, 255},
-        {PixelFormat::Bits4, RgbColor(250, 5, 5), 9},    // bright red
-        {PixelFormat::Bits4, RgbColor(120, 130, 125), 8}, // dark grey
-        {PixelFormat::Bits4, RgbColor(0, 0, 100), 4},     // dark blue
+        {PixelFormat::Bits4, RgbColor(250, 5, 5), 9},      // bright red
+        {PixelFormat::Bits4, RgbColor(120, 130, 125), 8},  // dark grey
+        {PixelFormat::Bits4, RgbColor(0, 0, 100), 4},      // dark blue
         {PixelFormat::Bits1, RgbColor(100, 100, 100), 0},
         {PixelFormat::Bits1, RgbColor(150, 150, 150), 1},
     };
@@ -163,7 +163,8 @@ TEST(BitmapConversion, PaletteIsFittedToTheFormat)
     struct Case {
         PixelFormat format;
         std::size_t given;
-    } cases[] = {{PixelFormat::Bits1, 256}, {PixelFormat::Bits4, 2}, {PixelFormat::Bits8, 4}, {PixelFormat::Bits8, 300}};
+    } cases[] = {
+        {PixelFormat::Bits1, 256}, {PixelFormat::Bits4, 2}, {PixelFormat::Bits8, 4}, {PixelFormat::Bits8, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << BitsPerPixel(c.format) << " bits given " << c.given);
         Palette given(c.given);

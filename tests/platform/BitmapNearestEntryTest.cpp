@@ -21,7 +21,7 @@ Bitmap Colours()
 TEST(BitmapNearestEntry, EveryPixelTakesTheNearestEntry)
 {
     Palette withRepeats = {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}};
-    withRepeats.resize(256);  // the rest black, as SetGrayPalette leaves it
+    withRepeats.resize(256);          // the rest black, as SetGrayPalette leaves it
     withRepeats[200] = {85, 85, 85};  // a repeat never wins over the first
     withRepeats[201] = {250, 10, 10};
     struct Case {

@@ -54,8 +54,8 @@ TEST(Bitmap, RowsArePaddedToFourBytes)
         PixelFormat format;
         int rowBytes;
     } cases[] = {
-        {1, PixelFormat::Bits1, 4},   {32, PixelFormat::Bits1, 4}, {33, PixelFormat::Bits1, 8},
-        {8, PixelFormat::Bits4, 4},   {9, PixelFormat::Bits4, 8},  {5, PixelFormat::Bits8, 8},
+        {1, PixelFormat::Bits1, 4},   {32, PixelFormat::Bits1, 4},  {33, PixelFormat::Bits1, 8},
+        {8, PixelFormat::Bits4, 4},   {9, PixelFormat::Bits4, 8},   {5, PixelFormat::Bits8, 8},
         {1, PixelFormat::Bits24, 4},  {3, PixelFormat::Bits24, 12}, {5, PixelFormat::Bits24, 16},
         {3, PixelFormat::Bits32, 12}, {0, PixelFormat::Bits24, 0},
     };
@@ -127,7 +127,7 @@ TEST(Bitmap, PackedFormatsPutTheLeftmostPixelInTheHighBits)
     EXPECT_EQ(mono.ScanLine(0)[1], 0x80);
 
     Bitmap nibbles(3, 1, PixelFormat::Bits4);
-    nibbles.SetPixel(0, 0, ColorBlack);  // entry 0
+    nibbles.SetPixel(0, 0, ColorBlack);           // entry 0
     nibbles.SetPixel(1, 0, RgbColor(255, 0, 0));  // entry 9 of the VGA palette
     nibbles.SetPixel(2, 0, RgbColor(0, 0, 128));  // entry 4
     EXPECT_EQ(nibbles.ScanLine(0)[0], 0x09);
@@ -206,12 +206,10 @@ TEST(Bitmap, FillRectIsClippedToTheBitmap)
         Rect rect;
         int left, top, right, bottom;  // the area expected to change
     } cases[] = {
-        {{1, 1, 3, 2}, 1, 1, 3, 2},
-        {{-5, -5, 2, 2}, 0, 0, 2, 2},
-        {{3, 2, 100, 100}, 3, 2, 4, 3},
-        {{2, 2, 2, 3}, 0, 0, 0, 0},   // empty
-        {{3, 1, 1, 2}, 0, 0, 0, 0},   // reversed
-        {{5, 0, 9, 3}, 0, 0, 0, 0},   // outside
+        {{1, 1, 3, 2}, 1, 1, 3, 2},     {{-5, -5, 2, 2}, 0, 0, 2, 2},
+        {{3, 2, 100, 100}, 3, 2, 4, 3}, {{2, 2, 2, 3}, 0, 0, 0, 0},  // empty
+        {{3, 1, 1, 2}, 0, 0, 0, 0},                                  // reversed
+        {{5, 0, 9, 3}, 0, 0, 0, 0},                                  // outside
     };
     for (PixelFormat format : AllFormats)
         for (const Case& c : cases) {

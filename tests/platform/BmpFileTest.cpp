@@ -54,7 +54,6 @@ void ExpectSamePicture(const Bitmap& a, const Bitmap& b)
             ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << x << "," << y;
 }
 
-
 }  // namespace
 
 TEST(BmpFile, EveryFormatRoundTripsThroughTheWriter)

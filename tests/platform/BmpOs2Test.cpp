@@ -65,7 +65,8 @@ ByteList Os2Bitmap(Os2 kind, int width, int height, int colours, std::uint32_t c
     }
     for (int i = 0; i < colours; ++i) {
         const platform::Color c = EntryColor(i);
-        out.push_back(std::uint8_t(c >> 16)), out.push_back(std::uint8_t(c >> 8)), out.push_back(std::uint8_t(c));  // blue, green, red
+        out.push_back(std::uint8_t(c >> 16)), out.push_back(std::uint8_t(c >> 8)),
+            out.push_back(std::uint8_t(c));  // blue, green, red
         if (entrySize == 4)
             out.push_back(0);
     }
@@ -110,7 +111,7 @@ TEST(BmpOs2, AWrongFileGetsItsTrueReason)
     ByteList insideHeader = Os2Bitmap(Os2::V1, 5, 2, 3);
     insideHeader[10] = 14 + 6;  // the pixel data offset: inside the 12-byte header
     ByteList pastTheEnd = Os2Bitmap(Os2::V1, 5, 2, 3);
-    pastTheEnd[11] = 0x40;      // 16 KB and more: past the file's end
+    pastTheEnd[11] = 0x40;  // 16 KB and more: past the file's end
     ByteList cutHeader = Os2Bitmap(Os2::V2, 4, 4, 256);
     cutHeader.resize(14 + 40);  // the 64-byte header cut after its first 40 bytes
     struct Case {
@@ -121,7 +122,8 @@ TEST(BmpOs2, AWrongFileGetsItsTrueReason)
     const Case cases[] = {
         {"offset inside the header", insideHeader, "pixel data offset 20 inside the headers"},
         {"offset past the end", pastTheEnd, "outside the file"},
-        {"2.x Huffman coding (its compression 3)", Os2Bitmap(Os2::V2, 4, 4, 256, 3), "unsupported compression OS/2 Huffman 1D"},
+        {"2.x Huffman coding (its compression 3)", Os2Bitmap(Os2::V2, 4, 4, 256, 3),
+         "unsupported compression OS/2 Huffman 1D"},
         {"2.x RLE24 (its compression 4)", Os2Bitmap(Os2::V2, 4, 4, 256, 4), "unsupported compression OS/2 RLE24"},
         {"2.x header cut", cutHeader, "info header truncated"},
     };

@@ -37,20 +37,22 @@ ByteList Headers(std::int32_t width, std::int32_t height, int bitCount, std::uin
                  std::uint32_t colorsUsed, std::uint32_t pixelOffset, std::uint32_t headerSize = 40)
 {
     ByteList out = Cat({
-        {'B', 'M'},         // signature
-        U32(0),             // file size: not relied on
-        U16(0), U16(0),     // reserved
-        U32(pixelOffset),   // pixel data offset
-        U32(headerSize),    // info header size
-        I32(width),         // width
-        I32(height),        // height, negative for top-down
-        U16(1),             // planes
+        {'B', 'M'},  // signature
+        U32(0),      // file size: not relied on
+        U16(0),
+        U16(0),            // reserved
+        U32(pixelOffset),  // pixel data offset
+        U32(headerSize),   // info header size
+        I32(width),        // width
+        I32(height),       // height, negative for top-down
+        U16(1),            // planes
         U16(std::uint32_t(bitCount)),
         U32(compression),
-        U32(0),             // image size: may be 0
-        I32(3780), I32(3780),  // pixels per metre
+        U32(0),  // image size: may be 0
+        I32(3780),
+        I32(3780),  // pixels per metre
         U32(colorsUsed),
-        U32(0),             // important colours
+        U32(0),  // important colours
     });
     out.resize(14 + headerSize, 0);  // V4/V5 fields after the first 40 bytes are zero
     return out;
@@ -132,11 +134,13 @@ TEST(BmpFixture, SixteenBitFieldsLoadAsTwentyFourBits)
 {
     const ByteList file = Cat({
         Headers(3, 1, 16, 3, 0, 14 + 40 + 12),
-        U32(0xF800), U32(0x07E0), U32(0x001F),  // 5-6-5 masks after the header
-        U16(0xF800),                            // red
-        U16(0x07E0),                            // green
-        U16(0x0010),                            // blue 16 of 31
-        {0, 0},                                 // row padding
+        U32(0xF800),
+        U32(0x07E0),
+        U32(0x001F),  // 5-6-5 masks after the header
+        U16(0xF800),  // red
+        U16(0x07E0),  // green
+        U16(0x0010),  // blue 16 of 31
+        {0, 0},       // row padding
     });
     const Bitmap b = ReadBmp(file);
     ASSERT_EQ(b.Format(), PixelFormat::Bits24);
@@ -188,15 +192,18 @@ TEST(BmpFixture, TopDownTwentyFourBitsInAVersionFourHeader)
 TEST(BmpFixture, CoreHeaderWithThreeByteColourTable)
 {
     const ByteList file = Cat({
-        {'B', 'M'}, U32(0), U16(0), U16(0),
-        U32(14 + 12 + 6),  // pixel data offset
-        U32(12),           // BITMAPCOREHEADER
-        U16(9),            // width
-        U16(1),            // height
-        U16(1),            // planes
-        U16(1),            // bits a pixel
-        {9, 8, 7},         // entry 0: blue, green, red
-        {90, 80, 70},      // entry 1
+        {'B', 'M'},
+        U32(0),
+        U16(0),
+        U16(0),
+        U32(14 + 12 + 6),    // pixel data offset
+        U32(12),             // BITMAPCOREHEADER
+        U16(9),              // width
+        U16(1),              // height
+        U16(1),              // planes
+        U16(1),              // bits a pixel
+        {9, 8, 7},           // entry 0: blue, green, red
+        {90, 80, 70},        // entry 1
         {0x81, 0x80, 0, 0},  // pixels 0 and 7, then pixel 8, set; row padding
     });
     const Bitmap b = ReadBmp(file);

@@ -16,21 +16,25 @@
 namespace {
 
 // A shared library every test machine has: the one that holds cos.
-std::string MathLibraryPath() {
+std::string MathLibraryPath()
+{
     Dl_info info{};
     double (*cosine)(double) = std::cos;
-    if (dladdr(reinterpret_cast<void*>(cosine), &info) == 0 || info.dli_fname == nullptr) return {};
+    if (dladdr(reinterpret_cast<void*>(cosine), &info) == 0 || info.dli_fname == nullptr)
+        return {};
     return info.dli_fname;
 }
 
 class DynamicLibraryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         scratch_ = std::make_unique<testsupport::ScratchFolder>("dltest");
         folder_ = scratch_->Dir();
         start_ = platform::GetCurrentDir();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         platform::SetCurrentDir(start_);
         scratch_.reset();
     }
@@ -38,7 +42,8 @@ protected:
     std::string folder_, start_;
 };
 
-TEST_F(DynamicLibraryTest, LoadsByPathAndLooksUpNames) {
+TEST_F(DynamicLibraryTest, LoadsByPathAndLooksUpNames)
+{
     const std::string math = MathLibraryPath();
     ASSERT_FALSE(math.empty());
     std::filesystem::copy_file(math, folder_ + "/userdata.dll");
@@ -51,7 +56,8 @@ TEST_F(DynamicLibraryTest, LoadsByPathAndLooksUpNames) {
     platform::FreeLibrary(module);
 }
 
-TEST_F(DynamicLibraryTest, ABareNameIsNeverTakenFromTheCurrentDirectory) {
+TEST_F(DynamicLibraryTest, ABareNameIsNeverTakenFromTheCurrentDirectory)
+{
     std::filesystem::copy_file(MathLibraryPath(), folder_ + "/sync20.dll");
     ASSERT_TRUE(platform::SetCurrentDir(folder_));
     EXPECT_EQ(platform::LoadLibrary("sync20.dll"), nullptr);  // a planted library stays unloaded
@@ -60,7 +66,8 @@ TEST_F(DynamicLibraryTest, ABareNameIsNeverTakenFromTheCurrentDirectory) {
     platform::FreeLibrary(module);
 }
 
-TEST_F(DynamicLibraryTest, FailuresGiveNoHandle) {
+TEST_F(DynamicLibraryTest, FailuresGiveNoHandle)
+{
     std::filesystem::create_directory(folder_ + "/folder.dll");
     testsupport::WriteWholeFile(folder_ + "/text.dll", "not a library");
     for (const std::string& name : {folder_ + "/missing.dll", folder_ + "/text.dll", folder_ + "/folder.dll",
@@ -72,7 +79,8 @@ TEST_F(DynamicLibraryTest, FailuresGiveNoHandle) {
 
 // The loader would wait in open() for a writer that never comes: a FIFO is refused unopened, by path,
 // through a link, and where LD_LIBRARY_PATH leads a bare name.
-TEST_F(DynamicLibraryTest, AFifoIsNeverOpened) {
+TEST_F(DynamicLibraryTest, AFifoIsNeverOpened)
+{
     const testsupport::FifoWatch fifo(folder_ + "/instaide.dll");
     std::filesystem::create_symlink(folder_ + "/instaide.dll", folder_ + "/linked.dll");
     const char* previous = getenv("LD_LIBRARY_PATH");
@@ -80,12 +88,15 @@ TEST_F(DynamicLibraryTest, AFifoIsNeverOpened) {
     setenv("LD_LIBRARY_PATH", ("/nonexistent:" + folder_).c_str(), 1);
     for (const std::string& name : {folder_ + "/instaide.dll", folder_ + "/linked.dll", std::string("instaide.dll")})
         EXPECT_EQ(platform::LoadLibrary(name), nullptr) << name;
-    if (previous) setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
-    else unsetenv("LD_LIBRARY_PATH");
+    if (previous)
+        setenv("LD_LIBRARY_PATH", saved.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
     EXPECT_FALSE(fifo.Opened());
 }
 
-TEST_F(DynamicLibraryTest, CurrentDirectoryChangesOnlyWhenItCan) {
+TEST_F(DynamicLibraryTest, CurrentDirectoryChangesOnlyWhenItCan)
+{
     EXPECT_FALSE(platform::SetCurrentDir(""));
     EXPECT_FALSE(platform::SetCurrentDir(folder_ + "/missing"));
     EXPECT_EQ(platform::GetCurrentDir(), start_);

@@ -22,7 +22,10 @@ private:
     std::string previous_;
 };
 
-bool HasCyrillic(const std::string& text) { return text.find("\xD0") != std::string::npos || text.find("\xD1") != std::string::npos; }
+bool HasCyrillic(const std::string& text)
+{
+    return text.find("\xD0") != std::string::npos || text.find("\xD1") != std::string::npos;
+}
 
 TEST_F(FileErrorReason, CommonErrnoValuesHaveTheProgramsOwnRussianWords)
 {

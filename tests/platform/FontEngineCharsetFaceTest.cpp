@@ -133,8 +133,8 @@ TEST_F(FontEngineCharsetFace, AFaceThatHasTheLettersIsKept)
         const char* family;
         std::uint8_t charset;
     };
-    const Kept kept[] = {{"Arial", HEBREW_CHARSET}, {"Arial", VIETNAMESE_CHARSET}, {"Times", RUSSIAN_CHARSET},
-                         {"Times", GREEK_CHARSET},  {"Times", ANSI_CHARSET},       {"Verdana", HEBREW_CHARSET},
+    const Kept kept[] = {{"Arial", HEBREW_CHARSET},      {"Arial", VIETNAMESE_CHARSET}, {"Times", RUSSIAN_CHARSET},
+                         {"Times", GREEK_CHARSET},       {"Times", ANSI_CHARSET},       {"Verdana", HEBREW_CHARSET},
                          {"Georgia", EASTEUROPE_CHARSET}};
     for (const Kept& c : kept) {
         SCOPED_TRACE(std::string(c.family) + " charset " + std::to_string(c.charset));

@@ -36,7 +36,8 @@ protected:
     static void Smoothing(bool on, unsigned type = FE_FONTSMOOTHINGSTANDARD)
     {
         ASSERT_NE(SystemParametersInfoA(SPI_SETFONTSMOOTHING, on ? 1 : 0, nullptr, 0), 0);
-        ASSERT_NE(SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<void*>(std::uintptr_t(type)), 0), 0);
+        ASSERT_NE(SystemParametersInfoA(SPI_SETFONTSMOOTHINGTYPE, 0, reinterpret_cast<void*>(std::uintptr_t(type)), 0),
+                  0);
     }
 
     std::unique_ptr<testsupport::ScratchFolder> scratch_;
@@ -100,8 +101,8 @@ TEST(FontEngineMulDiv, RoundsHalfAwayFromZeroAndFailsOnZeroOrOverflow)
     struct Case {
         int number, numerator, denominator, result;
     } cases[] = {
-        {16, 96, 72, 21},  {-21, 72, 96, -16}, {5, 1, 2, 3},   {-5, 1, 2, -3},         {5, -1, 2, -3},
-        {5, 1, -2, -3},    {7, 3, 0, -1},      {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX}, {0, 5, 7, 0},
+        {16, 96, 72, 21}, {-21, 72, 96, -16}, {5, 1, 2, 3},        {-5, 1, 2, -3},           {5, -1, 2, -3},
+        {5, 1, -2, -3},   {7, 3, 0, -1},      {INT_MAX, 2, 1, -1}, {INT_MAX, 2, 2, INT_MAX}, {0, 5, 7, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result)
@@ -316,7 +317,8 @@ TEST_F(FontEngine, SmoothedSampleShowsExactlySixteenGreysAndUnsmoothedTwo)
     struct Mode {
         bool smoothing;
         unsigned type;
-    } modes[] = {{true, FE_FONTSMOOTHINGSTANDARD}, {true, FE_FONTSMOOTHINGCLEARTYPE}, {false, FE_FONTSMOOTHINGSTANDARD}};
+    } modes[] = {
+        {true, FE_FONTSMOOTHINGSTANDARD}, {true, FE_FONTSMOOTHINGCLEARTYPE}, {false, FE_FONTSMOOTHINGSTANDARD}};
     for (const Mode& mode : modes) {
         Smoothing(mode.smoothing, mode.type);
         for (const char* face : {"Times", "Arial", "DejaVu Sans", "DejaVu Serif"}) {
@@ -356,9 +358,12 @@ TEST_F(FontEngine, BlackBoxHoldsAllInkOfEveryCharacter)
         unsigned style;
         bool smoothing;
     } cases[] = {
-        {"Times", ANSI_CHARSET, 0, true},           {"Times", RUSSIAN_CHARSET, fsItalic, true},
-        {"DejaVu Sans", GREEK_CHARSET, 0, false},   {"DejaVu Sans", VIETNAMESE_CHARSET, fsBold, true},
-        {"Liberation Mono", EASTEUROPE_CHARSET, 0, true}, {"DejaVu Serif", HEBREW_CHARSET, fsBold | fsItalic, false},
+        {"Times", ANSI_CHARSET, 0, true},
+        {"Times", RUSSIAN_CHARSET, fsItalic, true},
+        {"DejaVu Sans", GREEK_CHARSET, 0, false},
+        {"DejaVu Sans", VIETNAMESE_CHARSET, fsBold, true},
+        {"Liberation Mono", EASTEUROPE_CHARSET, 0, true},
+        {"DejaVu Serif", HEBREW_CHARSET, fsBold | fsItalic, false},
         {"Arial", BALTIC_CHARSET, 0, true},
     };
     for (const Case& c : cases) {
@@ -495,7 +500,8 @@ TEST_F(FontEngine, KerningPairsComeInCodePageOrder)
     struct Case {
         const char* face;
         std::uint8_t charset;
-    } cases[] = {{"Liberation Serif", ANSI_CHARSET}, {"Liberation Sans", RUSSIAN_CHARSET}, {"DejaVu Serif", GREEK_CHARSET}};
+    } cases[] = {
+        {"Liberation Serif", ANSI_CHARSET}, {"Liberation Sans", RUSSIAN_CHARSET}, {"DejaVu Serif", GREEK_CHARSET}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.face);
         Bitmap bitmap(1, 1);
@@ -595,7 +601,8 @@ TEST_F(FontEngine, CharsetSelectedByLocaleOrRequest)
 TEST_F(FontEngine, BytesDrawTheCharactersOfTheirCodePage)
 {
     const auto draw = [](std::uint8_t charset, const std::string& text) {
-        return Draw(text, 50, 40, 5, 5, [charset](TextCanvas& canvas) { SetFont(canvas, "DejaVu Sans", -21, charset); });
+        return Draw(text, 50, 40, 5, 5,
+                    [charset](TextCanvas& canvas) { SetFont(canvas, "DejaVu Sans", -21, charset); });
     };
     // DejaVu draws these letters with the same outlines as their Latin look-alikes.
     struct Case {
@@ -629,7 +636,9 @@ TEST_F(FontEngine, BytesDrawTheCharactersOfTheirCodePage)
 TEST_F(FontEngine, ScreenFontsListsInstalledFamiliesSortedWithDefault)
 {
     const std::vector<std::string> fonts = ScreenFonts();
-    const auto has = [&](const std::string& name) { return std::find(fonts.begin(), fonts.end(), name) != fonts.end(); };
+    const auto has = [&](const std::string& name) {
+        return std::find(fonts.begin(), fonts.end(), name) != fonts.end();
+    };
     EXPECT_TRUE(has("Default"));
     EXPECT_TRUE(has("DejaVu Sans"));
     EXPECT_TRUE(has("Liberation Serif"));
@@ -647,7 +656,7 @@ TEST_F(FontEngine, ExtremeRequestsStillGiveAUsableFont)
     struct Case {
         std::int32_t height, width, weight;
     } cases[] = {
-        {INT_MIN, 0, FW_NORMAL}, {INT_MAX, 0, FW_BOLD}, {-1, 0, 0},        {1, 1, -5},
+        {INT_MIN, 0, FW_NORMAL}, {INT_MAX, 0, FW_BOLD}, {-1, 0, 0},           {1, 1, -5},
         {-21, INT_MIN, 1000},    {-21, INT_MAX, 99999}, {-21, -8, FW_NORMAL}, {0, 0, FW_NORMAL},
     };
     for (const Case& c : cases) {

@@ -22,14 +22,13 @@ namespace {
 
 class IniFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         scratch_ = std::make_unique<testsupport::ScratchFolder>("ini");
         folder = scratch_->Dir();
         path = (folder / "Lanternbook.ini").string();
     }
-    void TearDown() override {
-        scratch_.reset();
-    }
+    void TearDown() override { scratch_.reset(); }
     void Write(const std::string& bytes) const { testsupport::WriteWholeFile(path, bytes); }
     std::string Read() const { return testsupport::ReadWholeFile(path); }
 
@@ -40,7 +39,8 @@ protected:
 
 }  // namespace
 
-TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCase) {
+TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCase)
+{
     Write("; settings\r\n"
           "[Other]\r\n"
           "Language=fr\r\n"
@@ -60,14 +60,10 @@ TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCase) {
         const char* expected;
     } cases[] = {
         {"Preferences", "Language", "de"},  // the first of two, trimmed
-        {"PREFERENCES", "language", "de"},
-        {"Other", "Language", "fr"},
-        {"Preferences", "Empty", ""},
-        {"Preferences", "Equation", "a=b"},
-        {"Preferences", "Missing", "default"},
-        {"Preferences", ";Empty", "default"},
-        {"Missing", "Language", "default"},
-        {"Last", "Key", "lf only"},
+        {"PREFERENCES", "language", "de"},     {"Other", "Language", "fr"},
+        {"Preferences", "Empty", ""},          {"Preferences", "Equation", "a=b"},
+        {"Preferences", "Missing", "default"}, {"Preferences", ";Empty", "default"},
+        {"Missing", "Language", "default"},    {"Last", "Key", "lf only"},
         {"Other", "Key", "default"},  // keys belong to their section
     };
     IniFile ini(path);
@@ -75,13 +71,15 @@ TEST_F(IniFileTest, ReadsSectionsAndKeysWithoutCase) {
         EXPECT_EQ(ini.ReadString(c.section, c.key, "default"), c.expected) << c.section << "/" << c.key;
 }
 
-TEST_F(IniFileTest, MissingFileGivesTheDefault) {
+TEST_F(IniFileTest, MissingFileGivesTheDefault)
+{
     IniFile ini(path);
     EXPECT_EQ(ini.ReadString("Preferences", "Language", "en"), "en");
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsTheRest) {
+TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsTheRest)
+{
     struct Case {
         const char* name;
         const char* before;
@@ -92,13 +90,12 @@ TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsTheRest) {
         const char* readBack = nullptr;  // when it differs from value
     } cases[] = {
         {"new file", nullptr, "Preferences", "Language", "en", "[Preferences]\r\nLanguage=en\r\n"},
-        {"change, CR LF kept",
-         "; top\r\n[Preferences]\r\nLanguage=de\r\nOther = 1\r\n", "preferences", "LANGUAGE", "ru",
-         "; top\r\n[Preferences]\r\nLanguage=ru\r\nOther = 1\r\n"},
+        {"change, CR LF kept", "; top\r\n[Preferences]\r\nLanguage=de\r\nOther = 1\r\n", "preferences", "LANGUAGE",
+         "ru", "; top\r\n[Preferences]\r\nLanguage=ru\r\nOther = 1\r\n"},
         {"change, LF kept", "[A]\nx=1\n[Preferences]\nLanguage=de\n[B]\nx=2\n", "Preferences", "Language", "",
          "[A]\nx=1\n[Preferences]\nLanguage=\n[B]\nx=2\n"},
-        {"added at the end of its section", "[Preferences]\r\nOther=1\r\n\r\n[B]\r\nx=2\r\n", "Preferences",
-         "Language", "de", "[Preferences]\r\nOther=1\r\nLanguage=de\r\n\r\n[B]\r\nx=2\r\n"},
+        {"added at the end of its section", "[Preferences]\r\nOther=1\r\n\r\n[B]\r\nx=2\r\n", "Preferences", "Language",
+         "de", "[Preferences]\r\nOther=1\r\nLanguage=de\r\n\r\n[B]\r\nx=2\r\n"},
         {"new section at the end", "[A]\nx=1", "Preferences", "Language", "de",
          "[A]\nx=1\n[Preferences]\nLanguage=de\n"},
         {"last line without its end", "[Preferences]\r\nOther=1", "Preferences", "Language", "de",
@@ -108,7 +105,8 @@ TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsTheRest) {
     };
     for (const Case& c : cases) {
         fs::remove(path);
-        if (c.before != nullptr) Write(c.before);
+        if (c.before != nullptr)
+            Write(c.before);
         IniFile ini(path);
         ini.WriteString(c.section, c.key, c.value);
         EXPECT_EQ(Read(), c.after) << c.name;
@@ -116,7 +114,8 @@ TEST_F(IniFileTest, WriteChangesOneKeyAndKeepsTheRest) {
     }
 }
 
-TEST_F(IniFileTest, WriteFailureRaisesAndLeavesNoFile) {
+TEST_F(IniFileTest, WriteFailureRaisesAndLeavesNoFile)
+{
     const std::string unwritable = (folder / "no-such-folder" / "Lanternbook.ini").string();
     IniFile ini(unwritable);
     try {
@@ -128,7 +127,8 @@ TEST_F(IniFileTest, WriteFailureRaisesAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(IniFileTest, WriteKeepsTheFileThroughALinkAndItsPermissions) {
+TEST_F(IniFileTest, WriteKeepsTheFileThroughALinkAndItsPermissions)
+{
     const std::string real = (folder / "real.ini").string();
     testsupport::WriteWholeFile(real, "[P]\r\nk=1\r\n");
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
@@ -142,7 +142,8 @@ TEST_F(IniFileTest, WriteKeepsTheFileThroughALinkAndItsPermissions) {
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);  // no temporary left
 }
 
-TEST_F(IniFileTest, NamesAreTakenAlikeWhenReadAndWhenWritten) {
+TEST_F(IniFileTest, NamesAreTakenAlikeWhenReadAndWhenWritten)
+{
     IniFile ini(path);
     ini.WriteString(" Preferences\t", "  Language ", "de");
     EXPECT_EQ(Read(), "[Preferences]\r\nLanguage=de\r\n");
@@ -161,13 +162,15 @@ TEST_F(IniFileTest, NamesAreTakenAlikeWhenReadAndWhenWritten) {
     EXPECT_EQ(ini.ReadString("Preferences", "Lang uage", "none"), "none");
 }
 
-TEST_F(IniFileTest, AFifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
+TEST_F(IniFileTest, AFifoInPlaceOfTheFileIsNeitherReadNorReplaced)
+{
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     EXPECT_EXIT(
         {
             alarm(10);  // ends a reader or writer that waits on the FIFO
             IniFile ini(path);
-            if (ini.ReadString("Preferences", "Language", "none") != "none") std::exit(2);
+            if (ini.ReadString("Preferences", "Language", "none") != "none")
+                std::exit(2);
             try {
                 ini.WriteString("Preferences", "Language", "de");
             } catch (const platform::EFileError&) {

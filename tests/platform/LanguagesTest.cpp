@@ -11,16 +11,21 @@ using platform::LOCALE_SISO3166CTRYNAME;
 using platform::LOCALE_SISO639LANGNAME;
 using platform::TLanguages;
 
-TEST(GetLocaleInfo, IsoCodesOfALocaleId) {
+TEST(GetLocaleInfo, IsoCodesOfALocaleId)
+{
     struct Case {
         uint32_t id;
         int type;
         const char* expected;  // nullptr: the query fails
     } cases[] = {
-        {0x0407, LOCALE_SISO639LANGNAME, "de"},  {0x0407, LOCALE_SISO3166CTRYNAME, "DE"},
-        {0x0419, LOCALE_SISO639LANGNAME, "ru"},  {0x0419, LOCALE_SISO3166CTRYNAME, "RU"},
-        {0x0416, LOCALE_SISO639LANGNAME, "pt"},  {0x0416, LOCALE_SISO3166CTRYNAME, "BR"},
-        {0x0809, LOCALE_SISO3166CTRYNAME, "GB"}, {0x0007, LOCALE_SISO639LANGNAME, "de"},
+        {0x0407, LOCALE_SISO639LANGNAME, "de"},
+        {0x0407, LOCALE_SISO3166CTRYNAME, "DE"},
+        {0x0419, LOCALE_SISO639LANGNAME, "ru"},
+        {0x0419, LOCALE_SISO3166CTRYNAME, "RU"},
+        {0x0416, LOCALE_SISO639LANGNAME, "pt"},
+        {0x0416, LOCALE_SISO3166CTRYNAME, "BR"},
+        {0x0809, LOCALE_SISO3166CTRYNAME, "GB"},
+        {0x0007, LOCALE_SISO639LANGNAME, "de"},
         {0x0007, LOCALE_SISO3166CTRYNAME, nullptr},  // a language without country
         {0x0407, 0x02, nullptr},                     // a query type not answered here
     };
@@ -37,7 +42,8 @@ TEST(GetLocaleInfo, IsoCodesOfALocaleId) {
     }
 }
 
-TEST(GetLocaleInfo, FailsWhenTheCodeDoesNotFit) {
+TEST(GetLocaleInfo, FailsWhenTheCodeDoesNotFit)
+{
     char buffer[4] = {'#', '#', '#', '#'};
     EXPECT_EQ(GetLocaleInfo(0x0407, LOCALE_SISO639LANGNAME, buffer, 2), 0);  // "de" needs 3 with its zero
     EXPECT_EQ(buffer[0], '#');
@@ -45,7 +51,8 @@ TEST(GetLocaleInfo, FailsWhenTheCodeDoesNotFit) {
     EXPECT_EQ(GetLocaleInfo(0x0407, LOCALE_SISO639LANGNAME, nullptr, 0), 0);
 }
 
-TEST(TLanguages, ListsLocalesWithALocaleIdAndTheirNames) {
+TEST(TLanguages, ListsLocalesWithALocaleIdAndTheirNames)
+{
     TLanguages languages("en");
     ASSERT_GT(languages.Count(), 0);
     std::set<uint32_t> ids;
@@ -54,7 +61,8 @@ TEST(TLanguages, ListsLocalesWithALocaleIdAndTheirNames) {
         EXPECT_FALSE(languages.LocaleName(i).empty()) << languages.LocaleCode(i);
         ids.insert(languages.LocaleID(i));
     }
-    for (uint32_t id : {0x0407u, 0x0419u, 0x0409u, 0x0809u, 0x0416u}) EXPECT_EQ(ids.count(id), 1u) << std::hex << id;
+    for (uint32_t id : {0x0407u, 0x0419u, 0x0409u, 0x0809u, 0x0416u})
+        EXPECT_EQ(ids.count(id), 1u) << std::hex << id;
 
     struct Case {
         uint32_t id;
@@ -69,5 +77,6 @@ TEST(TLanguages, ListsLocalesWithALocaleIdAndTheirNames) {
         {0x0012345, "en", "<unknown>"},
         {0, "en", "<unknown>"},
     };
-    for (const Case& c : cases) EXPECT_EQ(TLanguages(c.display).NameFromLocaleID(c.id), c.name) << c.display;
+    for (const Case& c : cases)
+        EXPECT_EQ(TLanguages(c.display).NameFromLocaleID(c.id), c.name) << c.display;
 }

@@ -16,8 +16,8 @@ TEST(MulDiv64, RoundsHalfAwayFromZeroInEverySign)
     struct Case {
         std::int64_t number, numerator, denominator, result;
     } cases[] = {
-        {16, 96, 72, 21}, {-21, 72, 96, -16}, {5, 1, 2, 3}, {-5, 1, 2, -3}, {5, -1, 2, -3}, {5, 1, -2, -3},
-        {-5, -1, -2, -3}, {7, 1, 3, 2},       {8, 1, 3, 3}, {0, 5, 7, 0},
+        {16, 96, 72, 21}, {-21, 72, 96, -16}, {5, 1, 2, 3}, {-5, 1, 2, -3}, {5, -1, 2, -3},
+        {5, 1, -2, -3},   {-5, -1, -2, -3},   {7, 1, 3, 2}, {8, 1, 3, 3},   {0, 5, 7, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv64(c.number, c.numerator, c.denominator), c.result)

@@ -30,9 +30,9 @@ TEST(PathKind, NamesWhatLiesThereWithoutFollowingALink)
         PathKind kind;
         bool replaceable;
     } cases[] = {
-        {"missing", PathKind::Missing, false},        {"file", PathKind::Regular, true},
-        {"link", PathKind::Link, true},               {"link-to-folder", PathKind::Link, true},
-        {"dangling", PathKind::Link, true},           {"folder", PathKind::Directory, false},
+        {"missing", PathKind::Missing, false}, {"file", PathKind::Regular, true},
+        {"link", PathKind::Link, true},        {"link-to-folder", PathKind::Link, true},
+        {"dangling", PathKind::Link, true},    {"folder", PathKind::Directory, false},
         {"fifo", PathKind::Other, false},
     };
     for (const Case& c : cases) {

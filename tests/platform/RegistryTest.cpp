@@ -18,17 +18,20 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         scratch_ = std::make_unique<testsupport::ScratchFolder>("registrytest");
         folder_ = scratch_->Dir();
         file_ = folder_ + "/sub/registry";
         setenv("KWOX_REGISTRY_FILE", file_.c_str(), 1);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         unsetenv("KWOX_REGISTRY_FILE");
         scratch_.reset();
     }
-    void Write(const std::string& text) {
+    void Write(const std::string& text)
+    {
         std::filesystem::create_directories(folder_ + "/sub");
         testsupport::WriteWholeFile(file_, text);
     }
@@ -40,7 +43,8 @@ protected:
 
 const char* const kCore = "Software\\U.S. Robotics\\Pilot Desktop\\Core";
 
-TEST_F(RegistryTest, ReadsTypedValues) {
+TEST_F(RegistryTest, ReadsTypedValues)
+{
     Write("; exported\n"
           "[HKEY_CURRENT_USER\\Software\\U.S. Robotics\\Pilot Desktop\\Core]\n"
           "\"HotSyncPath\"=\"/opt/Palm/Hot \\\"Sync\\\"\\\\x\"\n"
@@ -89,7 +93,8 @@ TEST_F(RegistryTest, ReadsTypedValues) {
     EXPECT_EQ(machine.ReadString("HotSyncPath"), "machine");
 }
 
-TEST_F(RegistryTest, MissingFileOrKeyOpensNothing) {
+TEST_F(RegistryTest, MissingFileOrKeyOpensNothing)
+{
     platform::Registry registry;
     EXPECT_FALSE(registry.OpenKeyReadOnly(kCore));  // no file
     EXPECT_FALSE(registry.HasOpenKey());
@@ -100,7 +105,8 @@ TEST_F(RegistryTest, MissingFileOrKeyOpensNothing) {
     EXPECT_FALSE(std::filesystem::exists(file_ + ".new"));
 }
 
-TEST_F(RegistryTest, WritingChangesOneValueAndKeepsTheRest) {
+TEST_F(RegistryTest, WritingChangesOneValueAndKeepsTheRest)
+{
     Write("[HKEY_CURRENT_USER\\Other]\n\"Keep\"=dword:00000002\n");
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly("Other"));
@@ -120,14 +126,16 @@ TEST_F(RegistryTest, WritingChangesOneValueAndKeepsTheRest) {
     EXPECT_EQ(Read().find("HotSyncPath"), Read().rfind("HotSyncPath"));  // stored once
 }
 
-TEST_F(RegistryTest, AnUnwritableFileRaises) {
+TEST_F(RegistryTest, AnUnwritableFileRaises)
+{
     std::filesystem::create_directories(file_);  // a folder where the file should be
     platform::Registry registry;
     ASSERT_TRUE(registry.OpenKey(kCore, true));
     EXPECT_THROW(registry.WriteString("HotSyncPath", "/x"), platform::EFileError);
 }
 
-TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory) {
+TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory)
+{
     const passwd* user = getpwuid(getuid());
     ASSERT_NE(user, nullptr);
     const std::string fromPasswd = std::string(user->pw_dir) + "/.config/ebook-tools/registry";
@@ -153,7 +161,8 @@ TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory) {
     for (int i = 0; i < 3; ++i) {
         const char* v = getenv(names[i]);
         had[i] = v != nullptr;
-        if (v) saved[i] = v;
+        if (v)
+            saved[i] = v;
     }
     for (const Case& c : cases) {
         const char* values[] = {c.file, c.xdg, c.home};
@@ -163,8 +172,7 @@ TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory) {
             else
                 unsetenv(names[i]);
         }
-        EXPECT_EQ(platform::RegistryFilePath(), c.expected)
-            << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
+        EXPECT_EQ(platform::RegistryFilePath(), c.expected) << (c.xdg ? c.xdg : "-") << " " << (c.home ? c.home : "-");
     }
     for (int i = 0; i < 3; ++i) {
         if (had[i])
@@ -175,16 +183,19 @@ TEST(RegistryPath, FollowsTheXdgRuleAndNeverTheCurrentDirectory) {
 }
 
 // How the time grows with the file is bench_registry's (bench/RegistryBench.cpp).
-TEST_F(RegistryTest, ReadsEveryKeyAndValueOfALargeFile) {
+TEST_F(RegistryTest, ReadsEveryKeyAndValueOfALargeFile)
+{
     // 50000 keys and 50000 values of one key, names matched without case; a key named twice keeps
     // its values and takes the later line.
     const int count = 50000;
     std::string text;
     text.reserve(6u << 20);
     for (int i = 0; i < count; ++i)
-        text += "[HKEY_CURRENT_USER\\Key" + std::to_string(i) + "]\n\"Value\"=dword:" + std::to_string(10000000 + i) + "\n";
+        text +=
+            "[HKEY_CURRENT_USER\\Key" + std::to_string(i) + "]\n\"Value\"=dword:" + std::to_string(10000000 + i) + "\n";
     text += "[HKEY_CURRENT_USER\\Many]\n";
-    for (int i = 0; i < count; ++i) text += "\"Name" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
+    for (int i = 0; i < count; ++i)
+        text += "\"Name" + std::to_string(i) + "\"=\"" + std::to_string(i) + "\"\n";
     text += "[hkey_current_user\\key7]\n\"VALUE\"=dword:00000007\n\"name1\"=\"x\"\n";
     Write(text);
 
@@ -199,7 +210,8 @@ TEST_F(RegistryTest, ReadsEveryKeyAndValueOfALargeFile) {
     EXPECT_EQ(registry.ReadInteger("Value"), 0x10049999u);
 }
 
-TEST_F(RegistryTest, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
+TEST_F(RegistryTest, AFileThatIsNotRegularIsNeitherReadNorReplaced)
+{
     std::filesystem::create_directories(folder_ + "/sub");
     ASSERT_EQ(mkfifo(file_.c_str(), 0600), 0);
     // A reader that opens a FIFO before it looks waits for a writer: the child's alarm ends it.
@@ -207,8 +219,10 @@ TEST_F(RegistryTest, AFileThatIsNotRegularIsNeitherReadNorReplaced) {
         {
             alarm(10);
             platform::Registry registry;
-            if (registry.OpenKeyReadOnly(kCore)) std::exit(2);
-            if (!registry.OpenKey(kCore, true)) std::exit(3);
+            if (registry.OpenKeyReadOnly(kCore))
+                std::exit(2);
+            if (!registry.OpenKey(kCore, true))
+                std::exit(3);
             try {
                 registry.WriteString("HotSyncPath", "/x");
             } catch (const platform::EFileError&) {

@@ -94,8 +94,8 @@ TEST_F(SystemParameters, StartValuesComeFromTheFile)
         {"FontSmoothing=0\n", 0, 2},
         {"", 1, 2},
         {"garbage\n=\nFontSmoothing\n", 1, 2},
-        {"FontSmoothing=7\nFontSmoothingType=3\n", 1, 2},      // out of range: the defaults
-        {"FontSmoothing=-1\nFontSmoothingType=01x\n", 1, 2},   // not numbers
+        {"FontSmoothing=7\nFontSmoothingType=3\n", 1, 2},     // out of range: the defaults
+        {"FontSmoothing=-1\nFontSmoothingType=01x\n", 1, 2},  // not numbers
         {"FontSmoothing=0\nFontSmoothingType=99999999999999999999\n", 0, 2},
     };
     for (const Case& c : cases) {

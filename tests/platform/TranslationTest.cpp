@@ -21,32 +21,34 @@ namespace {
 // A locale folder made for one test and removed after it.
 class LocaleFolder {
 public:
-    LocaleFolder() {
+    LocaleFolder()
+    {
         scratch_ = std::make_unique<testsupport::ScratchFolder>("catalogues");
         root_ = scratch_->Dir();
     }
-    ~LocaleFolder() {
-        scratch_.reset();
-    }
+    ~LocaleFolder() { scratch_.reset(); }
     const fs::path& Root() const { return root_; }
 
     // Compiles msgid/msgstr pairs into <code>/LC_MESSAGES/<domain>.mo.
     void AddCatalogue(const std::string& code, const std::string& domain,
-                      const std::vector<std::pair<std::string, std::string>>& entries) const {
+                      const std::vector<std::pair<std::string, std::string>>& entries) const
+    {
         const fs::path folder = root_ / code / "LC_MESSAGES";
         fs::create_directories(folder);
         const fs::path po = root_ / (code + "-" + domain + ".po");
         {
             std::ofstream out(po);
             out << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-            for (const auto& [id, text] : entries) out << "\nmsgid \"" << id << "\"\nmsgstr \"" << text << "\"\n";
+            for (const auto& [id, text] : entries)
+                out << "\nmsgid \"" << id << "\"\nmsgstr \"" << text << "\"\n";
         }
         const std::string command = "msgfmt -o '" + (folder / (domain + ".mo")).string() + "' '" + po.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         fs::remove(po);
     }
 
-    void AddRawFile(const std::string& code, const std::string& domain, const std::string& bytes) const {
+    void AddRawFile(const std::string& code, const std::string& domain, const std::string& bytes) const
+    {
         const fs::path folder = root_ / code / "LC_MESSAGES";
         fs::create_directories(folder);
         testsupport::WriteWholeFile((folder / (domain + ".mo")).string(), bytes);
@@ -57,12 +59,14 @@ private:
     fs::path root_;
 };
 
-std::vector<std::string> ListingOrder(const fs::path& root, const std::vector<std::string>& wanted) {
+std::vector<std::string> ListingOrder(const fs::path& root, const std::vector<std::string>& wanted)
+{
     std::vector<std::string> order;
     for (const auto& entry : fs::directory_iterator(root)) {
         std::string name = entry.path().filename().string();
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) order.push_back(name);
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end())
+            order.push_back(name);
     }
     return order;
 }
@@ -71,7 +75,8 @@ std::vector<std::string> ListingOrder(const fs::path& root, const std::vector<st
 
 class TranslationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         folder.AddCatalogue("de", "default", {{"Save", "Speichern"}, {"\\\"%s\\\" saved.", "„%s“ gespeichert."}});
         folder.AddCatalogue("de", "languages", {{"German", "Deutsch"}});
         folder.AddCatalogue("ru", "default", {{"Save", "Сохранить"}});
@@ -80,7 +85,8 @@ protected:
     LocaleFolder folder;
 };
 
-TEST_F(TranslationTest, LanguageAndDomainChooseTheText) {
+TEST_F(TranslationTest, LanguageAndDomainChooseTheText)
+{
     struct Case {
         const char* language;
         const char* domain;
@@ -90,15 +96,15 @@ TEST_F(TranslationTest, LanguageAndDomainChooseTheText) {
         {"de", "default", "Save", "Speichern"},
         {"de", "default", "\"%s\" saved.", "„%s“ gespeichert."},
         {"de", "languages", "German", "Deutsch"},
-        {"de", "default", "German", "German"},     // each domain holds its own keys
+        {"de", "default", "German", "German"},  // each domain holds its own keys
         {"de", "languages", "Save", "Save"},
-        {"de", "default", "Install", "Install"},   // missing key
+        {"de", "default", "Install", "Install"},  // missing key
         {"de", "nosuchdomain", "Save", "Save"},
-        {"de", "default", "", ""},                 // not the catalogue's header entry
+        {"de", "default", "", ""},  // not the catalogue's header entry
         {"ru", "default", "Save", "Сохранить"},
-        {"ru", "languages", "German", "German"},   // no catalogue of that domain
-        {"DE", "default", "Save", "Speichern"},    // codes match folders without case
-        {"de_AT", "default", "Save", "Speichern"}, // falls back to the bare language
+        {"ru", "languages", "German", "German"},    // no catalogue of that domain
+        {"DE", "default", "Save", "Speichern"},     // codes match folders without case
+        {"de_AT", "default", "Save", "Speichern"},  // falls back to the bare language
         {"en", "default", "Save", "Save"},
         {"fr", "default", "Save", "Save"},
         {"", "default", "Save", "Save"},
@@ -110,7 +116,8 @@ TEST_F(TranslationTest, LanguageAndDomainChooseTheText) {
     }
 }
 
-TEST_F(TranslationTest, SwitchingLanguageTakesEffectAtOnce) {
+TEST_F(TranslationTest, SwitchingLanguageTakesEffectAtOnce)
+{
     const char* sequence[][2] = {{"de", "Speichern"}, {"ru", "Сохранить"}, {"en", "Save"}, {"de", "Speichern"}};
     for (const auto& step : sequence) {
         platform::UseLanguage(step[0]);
@@ -118,7 +125,8 @@ TEST_F(TranslationTest, SwitchingLanguageTakesEffectAtOnce) {
     }
 }
 
-TEST_F(TranslationTest, ChangingTheFolderReloadsTheCurrentLanguage) {
+TEST_F(TranslationTest, ChangingTheFolderReloadsTheCurrentLanguage)
+{
     platform::UseLanguage("de");
     ASSERT_EQ(Translate("Save"), "Speichern");
     LocaleFolder other;
@@ -130,17 +138,21 @@ TEST_F(TranslationTest, ChangingTheFolderReloadsTheCurrentLanguage) {
     EXPECT_EQ(Translate("Save"), "Save");
 }
 
-TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
-    const std::string valid = testsupport::ReadWholeFile((folder.Root() / "de" / "LC_MESSAGES" / "default.mo").string());
+TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated)
+{
+    const std::string valid =
+        testsupport::ReadWholeFile((folder.Root() / "de" / "LC_MESSAGES" / "default.mo").string());
     ASSERT_GT(valid.size(), 40u);
     auto patched = [&](size_t at, uint32_t value) {  // a little-endian word of the catalogue replaced
         std::string bytes = valid;
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
         return bytes;
     };
     const auto word = [&](size_t at) {
         uint32_t value = 0;
-        for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(valid[at + i]);
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(valid[at + i]);
         return value;
     };
     const uint32_t originals = word(12);
@@ -150,12 +162,12 @@ TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
         "not a catalogue at all",
         valid.substr(0, 20),  // header cut short
         valid.substr(0, valid.size() / 2),
-        patched(12, 0x7f7f7f7f),             // table of originals past the end
-        patched(8, 0x10000000),              // more strings than the file holds
-        patched(originals + 4, 0x7ffffff0),  // first original starts past the end
-        patched(translations + 8, 0xffff),   // second translation runs past the end
+        patched(12, 0x7f7f7f7f),                          // table of originals past the end
+        patched(8, 0x10000000),                           // more strings than the file holds
+        patched(originals + 4, 0x7ffffff0),               // first original starts past the end
+        patched(translations + 8, 0xffff),                // second translation runs past the end
         patched(originals + 8, word(originals + 8) + 1),  // an original without its zero
-        patched(0, 0x12345678),              // not the catalogue magic
+        patched(0, 0x12345678),                           // not the catalogue magic
     };
     for (const std::string& bytes : damaged) {
         folder.AddRawFile("xx", "default", bytes);
@@ -165,7 +177,8 @@ TEST_F(TranslationTest, DamagedCataloguesLeaveTextsUntranslated) {
     }
 }
 
-TEST_F(TranslationTest, ReadsBothByteOrdersAndIgnoresTheHashTable) {
+TEST_F(TranslationTest, ReadsBothByteOrdersAndIgnoresTheHashTable)
+{
     const fs::path po = folder.Root() / "big.po";
     std::ofstream(po) << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n"
                          "\nmsgid \"Save\"\nmsgstr \"Opslaan\"\n";
@@ -185,7 +198,8 @@ TEST_F(TranslationTest, ReadsBothByteOrdersAndIgnoresTheHashTable) {
     EXPECT_EQ(Translate("Install"), "Install");
 }
 
-TEST_F(TranslationTest, LanguagesWithCatalogueListsFoldersLowercasedInListingOrder) {
+TEST_F(TranslationTest, LanguagesWithCatalogueListsFoldersLowercasedInListingOrder)
+{
     folder.AddCatalogue("fr", "languages", {{"German", "Allemand"}});
     folder.AddCatalogue("EN", "default", {{"Save", "Save"}});
     fs::create_directories(folder.Root() / "it" / "LC_MESSAGES");  // a folder without catalogue
@@ -199,7 +213,8 @@ TEST_F(TranslationTest, LanguagesWithCatalogueListsFoldersLowercasedInListingOrd
     EXPECT_TRUE(platform::LanguagesWithCatalogue("default").empty());
 }
 
-TEST(TranslationEnvironment, FirstUseTakesTheLanguageFromTheEnvironment) {
+TEST(TranslationEnvironment, FirstUseTakesTheLanguageFromTheEnvironment)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: the language is not chosen yet
     struct Case {
         const char* language;
@@ -208,19 +223,17 @@ TEST(TranslationEnvironment, FirstUseTakesTheLanguageFromTheEnvironment) {
         const char* lang;
         const char* expected;
     } cases[] = {
-        {"de:fr", "ru_RU.UTF-8", nullptr, nullptr, "de"},
-        {nullptr, "ru_RU.UTF-8", "de_DE", "fr_FR", "ru"},
-        {"", "", "de_DE.UTF-8", nullptr, "de"},
-        {nullptr, nullptr, nullptr, "PT_br", "pt"},
-        {nullptr, nullptr, nullptr, "C", "en"},
-        {nullptr, nullptr, nullptr, "C.UTF-8", "en"},
-        {nullptr, nullptr, nullptr, "POSIX", "en"},
-        {nullptr, nullptr, nullptr, nullptr, "en"},
+        {"de:fr", "ru_RU.UTF-8", nullptr, nullptr, "de"}, {nullptr, "ru_RU.UTF-8", "de_DE", "fr_FR", "ru"},
+        {"", "", "de_DE.UTF-8", nullptr, "de"},           {nullptr, nullptr, nullptr, "PT_br", "pt"},
+        {nullptr, nullptr, nullptr, "C", "en"},           {nullptr, nullptr, nullptr, "C.UTF-8", "en"},
+        {nullptr, nullptr, nullptr, "POSIX", "en"},       {nullptr, nullptr, nullptr, nullptr, "en"},
     };
     for (const Case& c : cases) {
         auto set = [](const char* name, const char* value) {
-            if (value != nullptr) setenv(name, value, 1);
-            else unsetenv(name);
+            if (value != nullptr)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
         };
         EXPECT_EXIT(
             {
@@ -240,13 +253,15 @@ namespace {
 // A little-endian .mo file built by hand: the entries in order (entry 0 is the header), then
 // `sharing` entries named "k0", "k1", ... whose translations all point at one stored copy of shared.
 std::string BuildCatalogue(const std::vector<std::pair<std::string, std::string>>& entries, int sharing = 0,
-                           const std::string& shared = {}) {
+                           const std::string& shared = {})
+{
     const uint32_t count = static_cast<uint32_t>(entries.size()) + static_cast<uint32_t>(sharing);
     std::string strings;
     std::vector<std::pair<uint32_t, uint32_t>> keys, values;  // length, offset
     const uint32_t base = 28 + 16 * count;
     auto store = [&](const std::string& text) {
-        const std::pair<uint32_t, uint32_t> at{static_cast<uint32_t>(text.size()), base + static_cast<uint32_t>(strings.size())};
+        const std::pair<uint32_t, uint32_t> at{static_cast<uint32_t>(text.size()),
+                                               base + static_cast<uint32_t>(strings.size())};
         strings += text;
         strings += '\0';
         return at;
@@ -262,15 +277,20 @@ std::string BuildCatalogue(const std::vector<std::pair<std::string, std::string>
     }
     std::string out;
     auto put = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out += static_cast<char>(v >> (8 * i) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>(v >> (8 * i) & 0xFF);
     };
-    for (uint32_t v : {0x950412deu, 0u, count, 28u, 28 + 8 * count, 0u, 0u}) put(v);
-    for (const auto& [length, offset] : keys) put(length), put(offset);
-    for (const auto& [length, offset] : values) put(length), put(offset);
+    for (uint32_t v : {0x950412deu, 0u, count, 28u, 28 + 8 * count, 0u, 0u})
+        put(v);
+    for (const auto& [length, offset] : keys)
+        put(length), put(offset);
+    for (const auto& [length, offset] : values)
+        put(length), put(offset);
     return out + strings;
 }
 
-std::string Header(const std::string& plural) {
+std::string Header(const std::string& plural)
+{
     return "Content-Type: text/plain; charset=UTF-8\nPlural-Forms: nplurals=3; plural=" + plural + ";\n";
 }
 
@@ -278,11 +298,13 @@ std::vector<char> Chars(const std::string& bytes) { return std::vector<char>(byt
 
 }  // namespace
 
-TEST_F(TranslationTest, HostileCataloguesCountAsMissing) {
+TEST_F(TranslationTest, HostileCataloguesCountAsMissing)
+{
     const std::string russian = "(n%10==1 && n%100!=11 ? 0 : n%10>=2 && n%10<=4 && (n%100<10 || n%100>=20) ? 1 : 2)";
     const std::string arabic = "n==0 ? 0 : n==1 ? 1 : n==2 ? 2 : n%100>=3 && n%100<=10 ? 3 : n%100>=11 ? 4 : 5";
     std::string flat;  // longer than any real rule, not nested at all
-    while (flat.size() < 300) flat += "n==1 || ";
+    while (flat.size() < 300)
+        flat += "n==1 || ";
     flat += "n==2";
     struct Case {
         const char* name;
@@ -292,9 +314,11 @@ TEST_F(TranslationTest, HostileCataloguesCountAsMissing) {
     const Case cases[] = {
         {"a real rule", BuildCatalogue({{"", Header(russian)}, {"Save", "Speichern"}}), true},
         {"the longest real rule", BuildCatalogue({{"", Header(arabic)}, {"Save", "Speichern"}}), true},
-        {"a few strings pointing at one", BuildCatalogue({{"", Header("n != 1")}, {"Save", "Speichern"}}, 3, "same"), true},
+        {"a few strings pointing at one", BuildCatalogue({{"", Header("n != 1")}, {"Save", "Speichern"}}, 3, "same"),
+         true},
         {"a rule nested 5000 deep",
-         BuildCatalogue({{"", Header(std::string(5000, '(') + "n" + std::string(5000, ')'))}, {"Save", "Speichern"}}), false},
+         BuildCatalogue({{"", Header(std::string(5000, '(') + "n" + std::string(5000, ')'))}, {"Save", "Speichern"}}),
+         false},
         {"a rule nested nine deep",
          BuildCatalogue({{"", Header(std::string(9, '(') + "n" + std::string(9, ')'))}, {"Save", "Speichern"}}), false},
         {"a rule of 300 characters", BuildCatalogue({{"", Header(flat)}, {"Save", "Speichern"}}), false},
@@ -315,7 +339,8 @@ TEST_F(TranslationTest, HostileCataloguesCountAsMissing) {
     }
 }
 
-TEST_F(TranslationTest, ACatalogueWithoutStringsCountsAsMissing) {
+TEST_F(TranslationTest, ACatalogueWithoutStringsCountsAsMissing)
+{
     // 28 header bytes and nothing else: the loader would read entry 0 past the end.
     std::string empty = BuildCatalogue({});
     empty.resize(75, '\0');
@@ -334,10 +359,12 @@ TEST_F(TranslationTest, ACatalogueWithoutStringsCountsAsMissing) {
 
 // Keys that share one hash make the loader's work grow with the square of their number
 // (bench_catalogue): the strings of a catalogue are capped far above what real ones hold.
-TEST_F(TranslationTest, ACatalogueOfMoreStringsThanTheCapIsRefused) {
+TEST_F(TranslationTest, ACatalogueOfMoreStringsThanTheCapIsRefused)
+{
     for (const size_t strings : {platform::MaxCatalogueStrings, platform::MaxCatalogueStrings + 1}) {
         std::vector<std::pair<std::string, std::string>> entries = {{"Save", "Bewaren"}};
-        while (entries.size() + 1 < strings) entries.emplace_back("Key " + std::to_string(entries.size()), "x");
+        while (entries.size() + 1 < strings)
+            entries.emplace_back("Key " + std::to_string(entries.size()), "x");
         folder.AddCatalogue("nl", "default", entries);  // the header is the first string
         platform::UseLanguage("nl");
         const bool taken = strings <= platform::MaxCatalogueStrings;

@@ -7,10 +7,7 @@
 
 namespace testsupport {
 
-inline std::uint16_t BigWord(const std::uint8_t* at)
-{
-    return static_cast<std::uint16_t>(at[0] << 8 | at[1]);
-}
+inline std::uint16_t BigWord(const std::uint8_t* at) { return static_cast<std::uint16_t>(at[0] << 8 | at[1]); }
 
 inline std::uint32_t BigLong(const std::uint8_t* at)
 {

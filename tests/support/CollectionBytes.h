@@ -64,14 +64,15 @@ inline std::string PackedBlock(int width, int height, const std::vector<std::uin
 }
 
 struct PageFields {
-    std::string nameField;   // up to 44 bytes, padded with zeros
-    std::string block;       // placed after the directory, back to back with the others
+    std::string nameField;  // up to 44 bytes, padded with zeros
+    std::string block;      // placed after the directory, back to back with the others
     bool overrideOffset = false;
     std::uint32_t offset = 0;  // used instead of the block's place when overrideOffset
 };
 
 // Header with formatByte and announced, one directory entry for each page, then the blocks.
-inline std::string CollectionBytes(std::uint8_t formatByte, std::uint16_t announced, const std::vector<PageFields>& pages)
+inline std::string CollectionBytes(std::uint8_t formatByte, std::uint16_t announced,
+                                   const std::vector<PageFields>& pages)
 {
     std::string bytes(16 + 64 * pages.size(), '\0');
     bytes[0] = char(formatByte);
@@ -90,9 +91,11 @@ inline std::string CollectionBytes(std::uint8_t formatByte, std::uint16_t announ
 // bytes) are given.
 struct Page {
     Page(std::string name, int width, int height, std::string pixels = {})
-        : Name(std::move(name)), Width(width), Height(height), Pixels(std::move(pixels))
-    {
-    }
+        : Name(std::move(name)),
+          Width(width),
+          Height(height),
+          Pixels(std::move(pixels))
+    {}
     std::string Name;  // bytes of the name field (code page 1251), at most 44
     int Width = 0;
     int Height = 0;

@@ -19,7 +19,10 @@ public:
     };
 
     // frame: the picture frame in 0.01 mm; bounds: the drawing's box in device pixels.
-    EmfWriter(Rect frame, Rect bounds) : frame_(frame), bounds_(bounds) {}
+    EmfWriter(Rect frame, Rect bounds)
+        : frame_(frame),
+          bounds_(bounds)
+    {}
 
     // EMR_CREATEBRUSHINDIRECT: object index, BS_SOLID, COLORREF 0x00BBGGRR, no hatch.
     EmfWriter& SolidBrush(std::uint32_t index, std::uint32_t color) { return Record(39, {index, 0, color, 0}); }
@@ -87,11 +90,11 @@ public:
             Put32(header, v);
         for (std::uint32_t v : Words(frame_))
             Put32(header, v);
-        Put32(header, 0x464D4520), Put32(header, 0x10000);  // " EMF", version
-        Put32(header, std::uint32_t(88 + records_.size() + eof.size()));  // bytes
-        Put32(header, std::uint32_t(count_ + 2));                         // records
-        Put16(header, 8), Put16(header, 0);                               // handles, reserved
-        Put32(header, 0), Put32(header, 0), Put32(header, 0);             // no description, no palette
+        Put32(header, 0x464D4520), Put32(header, 0x10000);                               // " EMF", version
+        Put32(header, std::uint32_t(88 + records_.size() + eof.size()));                 // bytes
+        Put32(header, std::uint32_t(count_ + 2));                                        // records
+        Put16(header, 8), Put16(header, 0);                                              // handles, reserved
+        Put32(header, 0), Put32(header, 0), Put32(header, 0);                            // no description, no palette
         Put32(header, 960), Put32(header, 960), Put32(header, 254), Put32(header, 254);  // 96 dpi device
         return header + records_ + eof;
     }

@@ -17,7 +17,8 @@ namespace testsupport {
 
 class FifoWatch {
 public:
-    explicit FifoWatch(const std::string& path) : path_(path)
+    explicit FifoWatch(const std::string& path)
+        : path_(path)
     {
         if (mkfifo(path.c_str(), 0600) != 0)
             throw std::runtime_error("mkfifo failed: " + path);

@@ -43,7 +43,9 @@ public:
 // A recorder that is the process's message sink while it lives; the previous sink comes back after.
 class InstalledMessageRecorder : public MessageRecorder {
 public:
-    InstalledMessageRecorder() : previous_(platform::SetMessageSink(this)) {}
+    InstalledMessageRecorder()
+        : previous_(platform::SetMessageSink(this))
+    {}
     InstalledMessageRecorder(const InstalledMessageRecorder&) = delete;
     InstalledMessageRecorder& operator=(const InstalledMessageRecorder&) = delete;
     ~InstalledMessageRecorder() override { platform::SetMessageSink(previous_); }

@@ -98,9 +98,9 @@ inline std::string WritePng(const PngImage& image)
 struct JpegImage {
     int width = 1;
     int height = 1;
-    J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK samples in pixels
+    J_COLOR_SPACE input = JCS_RGB;       // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK samples in pixels
     J_COLOR_SPACE stored = JCS_UNKNOWN;  // the file's colour space when not libjpeg's default (JCS_YCCK)
-    bool adobeMarker = true;          // for CMYK and YCCK files
+    bool adobeMarker = true;             // for CMYK and YCCK files
     bool progressive = false;
     int quality = 90;
     std::vector<std::uint8_t> pixels;  // width * components bytes a row, no padding
@@ -185,11 +185,11 @@ struct IntRect {
 inline std::string WriteEmfRectangle(IntRect frame, IntRect bounds, IntRect box, std::uint32_t color)
 {
     std::string records;
-    Put32(records, 39), Put32(records, 24), Put32(records, 1);  // EMR_CREATEBRUSHINDIRECT, object 1
-    Put32(records, 0), Put32(records, color), Put32(records, 0);  // BS_SOLID, colour, hatch
-    Put32(records, 37), Put32(records, 12), Put32(records, 1);    // EMR_SELECTOBJECT 1
+    Put32(records, 39), Put32(records, 24), Put32(records, 1);           // EMR_CREATEBRUSHINDIRECT, object 1
+    Put32(records, 0), Put32(records, color), Put32(records, 0);         // BS_SOLID, colour, hatch
+    Put32(records, 37), Put32(records, 12), Put32(records, 1);           // EMR_SELECTOBJECT 1
     Put32(records, 37), Put32(records, 12), Put32(records, 0x80000008);  // EMR_SELECTOBJECT NULL_PEN
-    Put32(records, 43), Put32(records, 24);                       // EMR_RECTANGLE
+    Put32(records, 43), Put32(records, 24);                              // EMR_RECTANGLE
     Put32(records, std::uint32_t(box.left)), Put32(records, std::uint32_t(box.top));
     Put32(records, std::uint32_t(box.right)), Put32(records, std::uint32_t(box.bottom));
     std::string eof;
@@ -201,9 +201,10 @@ inline std::string WriteEmfRectangle(IntRect frame, IntRect bounds, IntRect box,
         Put32(header, std::uint32_t(v));
     for (int v : {frame.left, frame.top, frame.right, frame.bottom})
         Put32(header, std::uint32_t(v));
-    Put32(header, 0x464D4520), Put32(header, 0x10000);  // " EMF", version
+    Put32(header, 0x464D4520), Put32(header, 0x10000);                                 // " EMF", version
     Put32(header, std::uint32_t(88 + records.size() + eof.size())), Put32(header, 6);  // bytes, records
-    Put16(header, 2), Put16(header, 0), Put32(header, 0), Put32(header, 0), Put32(header, 0);  // handles, description, palette
+    Put16(header, 2), Put16(header, 0), Put32(header, 0), Put32(header, 0),
+        Put32(header, 0);                                                            // handles, description, palette
     Put32(header, 960), Put32(header, 960), Put32(header, 254), Put32(header, 254);  // device: 96 dpi
     return header + records + eof;
 }
@@ -213,17 +214,20 @@ inline std::string WriteEmfText()
 {
     std::string records;
     Put32(records, 82), Put32(records, 104), Put32(records, 1);  // EMR_EXTCREATEFONTINDIRECTW, object 1
-    Put32(records, std::uint32_t(-32)), Put32(records, 0), Put32(records, 0), Put32(records, 0);  // height, width, angles
-    Put32(records, 400), Put32(records, 0), Put32(records, 0);  // weight; italic, underline, strike, charset; precisions...
+    Put32(records, std::uint32_t(-32)), Put32(records, 0), Put32(records, 0),
+        Put32(records, 0);  // height, width, angles
+    Put32(records, 400), Put32(records, 0),
+        Put32(records, 0);  // weight; italic, underline, strike, charset; precisions...
     const std::string face = "Arial";
     for (int i = 0; i < 32; ++i)
         Put16(records, i < int(face.size()) ? unsigned(face[std::size_t(i)]) : 0u);
     Put32(records, 37), Put32(records, 12), Put32(records, 1);  // EMR_SELECTOBJECT 1
-    Put32(records, 84), Put32(records, 88);                      // EMR_EXTTEXTOUTW
+    Put32(records, 84), Put32(records, 88);                     // EMR_EXTTEXTOUTW
     for (int v : {8, 4, 60, 40})
-        Put32(records, std::uint32_t(v));  // bounds
+        Put32(records, std::uint32_t(v));                                       // bounds
     Put32(records, 1), Put32(records, 0x3F800000), Put32(records, 0x3F800000);  // GM_COMPATIBLE, scales 1.0
-    Put32(records, 8), Put32(records, 4), Put32(records, 2), Put32(records, 76), Put32(records, 0);  // at, chars, string, options
+    Put32(records, 8), Put32(records, 4), Put32(records, 2), Put32(records, 76),
+        Put32(records, 0);  // at, chars, string, options
     for (int v : {0, 0, -1, -1})
         Put32(records, std::uint32_t(v));
     Put32(records, 80);                        // the advances
@@ -254,9 +258,9 @@ inline std::string WriteWmfRectangle(int width, int height, int inch, int extX, 
     if (extX > 0)
         Put32(records, 5), Put16(records, 0x020C), Put16(records, unsigned(extY)), Put16(records, unsigned(extX));
     Put32(records, 7), Put16(records, 0x02FC), Put16(records, 0), Put32(records, color), Put16(records, 0);  // brush
-    Put32(records, 4), Put16(records, 0x012D), Put16(records, 0);                                           // select 0
-    Put32(records, 8), Put16(records, 0x02FA), Put16(records, 5), Put32(records, 0), Put32(records, 0);     // PS_NULL pen
-    Put32(records, 4), Put16(records, 0x012D), Put16(records, 1);                                           // select 1
+    Put32(records, 4), Put16(records, 0x012D), Put16(records, 0);                                            // select 0
+    Put32(records, 8), Put16(records, 0x02FA), Put16(records, 5), Put32(records, 0), Put32(records, 0);  // PS_NULL pen
+    Put32(records, 4), Put16(records, 0x012D), Put16(records, 1);                                        // select 1
     if (asPolygon) {
         Put32(records, 12), Put16(records, 0x0324), Put16(records, 4);  // POLYGON of 4 points (x, y)
         for (int v : {box.left, box.top, box.right, box.top, box.right, box.bottom, box.left, box.bottom})

@@ -32,7 +32,9 @@ struct Box {
 
 class Run {
 public:
-    explicit Run(const albumforge::TQuantizeRequest& request) : request_(request), counts_(Cells * Cells * Cells, 0)
+    explicit Run(const albumforge::TQuantizeRequest& request)
+        : request_(request),
+          counts_(Cells * Cells * Cells, 0)
     {
         for (int y = 0; y < request.Height; ++y)
             for (int x = 0; x < request.Width; ++x) {
@@ -161,7 +163,10 @@ private:
         return counts_[std::size_t((c[0] * Cells + c[1]) * Cells + c[2])];
     }
 
-    static int Side(const Box& box, int k) { return 4 * (box.max[std::size_t(k)] - box.min[std::size_t(k)]) * Weights()[std::size_t(k)]; }
+    static int Side(const Box& box, int k)
+    {
+        return 4 * (box.max[std::size_t(k)] - box.min[std::size_t(k)]) * Weights()[std::size_t(k)];
+    }
 
     // Calls visit for every cell of the box.
     template <typename Visit>
@@ -219,7 +224,8 @@ private:
         });
         if (total == 0)
             return {0, 0, 0};
-        return {int((sum[0] + total / 2) / total), int((sum[1] + total / 2) / total), int((sum[2] + total / 2) / total)};
+        return {int((sum[0] + total / 2) / total), int((sum[1] + total / 2) / total),
+                int((sum[2] + total / 2) / total)};
     }
 
     // Twice the sum of the box's bounds: for a box of one cell c, 4 c.

@@ -14,7 +14,8 @@ public:
     // made in parent, the system's temporary folder unless given.
     explicit ScratchFolder(const std::string& prefix = "scratch", const std::string& parent = "")
     {
-        const std::filesystem::path in = parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
+        const std::filesystem::path in =
+            parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent);
         std::string pattern = (in / (prefix + "-XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("mkdtemp failed");

@@ -65,8 +65,8 @@ inline FontBytes TrueTypeFile(const std::vector<FontTable>& tables)
 inline FontBytes CmapTable(const FontBytes& subtable)
 {
     FontBytes cmap;
-    PutBig16(cmap, 0), PutBig16(cmap, 1);                        // version, one subtable
-    PutBig16(cmap, 3), PutBig16(cmap, 1), PutBig32(cmap, 12);    // Windows, Unicode BMP, right after
+    PutBig16(cmap, 0), PutBig16(cmap, 1);                      // version, one subtable
+    PutBig16(cmap, 3), PutBig16(cmap, 1), PutBig32(cmap, 12);  // Windows, Unicode BMP, right after
     return cmap + subtable;
 }
 

@@ -45,8 +45,8 @@ std::string Png()
 // 2 x 1, red and blue.
 std::string Gif()
 {
-    const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0, 0, 0, 0, 0xFF,
-                                   0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0, 0x3B};
+    const unsigned char bytes[] = {'G',  'I',  'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0, 0xFF, 0,    0, 0,   0,
+                                   0xFF, 0x2C, 0,   0,   0,   0,   2, 0, 1, 0, 0,    2, 2, 0x44, 0x0A, 0, 0x3B};
     return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
@@ -64,14 +64,20 @@ int main(int argc, char** argv)
     Write(jpegs, "cmyk.jpg", Jpeg(JCS_CMYK, false));
 
     const std::filesystem::path books = root / "Fb2Illustrations";
-    Write(books, "by-extension.fb2",
-          BookOf({{"cover.jpg", Jpeg(JCS_RGB, false, 5, 4)}, {"b.png", Png(), "image/png"}, {"c.gif", Gif(), "image/gif"}}));
+    Write(
+        books, "by-extension.fb2",
+        BookOf(
+            {{"cover.jpg", Jpeg(JCS_RGB, false, 5, 4)}, {"b.png", Png(), "image/png"}, {"c.gif", Gif(), "image/gif"}}));
     Write(books, "by-content-type.fb2",
-          BookOf({{"img_1", Jpeg(JCS_GRAYSCALE, false, 5, 4)}, {"image2", Png(), "image/png"}, {"img_3", Gif(), "image/gif"}},
+          BookOf({{"img_1", Jpeg(JCS_GRAYSCALE, false, 5, 4)},
+                  {"image2", Png(), "image/png"},
+                  {"img_3", Gif(), "image/gif"}},
                  "\n", 76));
-    Write(books, "by-signature.fb2",
-          BookOf({{"a", Png(), ""}, {"b", Gif(), "application/octet-stream"}, {"c", Jpeg(JCS_RGB, true, 5, 4), ""}}, ""));
-    Write(books, "folder-parts.fb2",
-          BookOf({{"..\\x.jpg", Jpeg(JCS_RGB, false, 3, 3)}, {"C:\\y", Png(), "image/png"}, {"a/", Png(), "image/png"}}));
+    Write(
+        books, "by-signature.fb2",
+        BookOf({{"a", Png(), ""}, {"b", Gif(), "application/octet-stream"}, {"c", Jpeg(JCS_RGB, true, 5, 4), ""}}, ""));
+    Write(
+        books, "folder-parts.fb2",
+        BookOf({{"..\\x.jpg", Jpeg(JCS_RGB, false, 3, 3)}, {"C:\\y", Png(), "image/png"}, {"a/", Png(), "image/png"}}));
     return 0;
 }

@@ -45,23 +45,27 @@ int main(int argc, char** argv)
     Write(collections, "two-pages.bi8",
           CollectionBytes(1, 2, {{"forest", fiveByTwo}, {"\xCB\xE5\xF1", PackedBlock(4, 1, {3, 3, 3, 3})}}));
     Write(collections, "header-only.bi8", CollectionBytes(7, 0, {}));
-    Write(collections, "empty-page.bi8", CollectionBytes(1, 1, {{std::string(42, 'n') + "\x85", PackedBlock(0, 0, {})}}));
+    Write(collections, "empty-page.bi8",
+          CollectionBytes(1, 1, {{std::string(42, 'n') + "\x85", PackedBlock(0, 0, {})}}));
     Write(collections, "count-beyond-directory.bi8", CollectionBytes(1, 5, {{"one", fiveByTwo}}));
     Write(collections, "unfilled-entry.bi8", CollectionBytes(1, 2, {{"one", fiveByTwo}, {"", "", true, 0}}));
     Write(collections, "offset-past-end.bi8", CollectionBytes(1, 1, {{"far", "", true, 0x7FFFFFF0}}));
-    Write(collections, "short-block.bi8", CollectionBytes(1, 1, {{"short", ImageBlock(Fields(8, 2, 4, 8, "\x55\x55"))}}));
-    Write(collections, "narrow-rows.bi8", CollectionBytes(1, 1, {{"narrow", ImageBlock(Fields(8, 1, 4, 4, "\x55\x55\x55\x55"))}}));
-    Write(collections, "wide-rows.bi8",
-          CollectionBytes(1, 1, {{"wide", ImageBlock(Fields(5, 3, 2, 6, std::string("\x1B\xC0\xFF\xE4\x00\xFF", 6)))}}));
+    Write(collections, "short-block.bi8",
+          CollectionBytes(1, 1, {{"short", ImageBlock(Fields(8, 2, 4, 8, "\x55\x55"))}}));
+    Write(collections, "narrow-rows.bi8",
+          CollectionBytes(1, 1, {{"narrow", ImageBlock(Fields(8, 1, 4, 4, "\x55\x55\x55\x55"))}}));
+    Write(
+        collections, "wide-rows.bi8",
+        CollectionBytes(1, 1, {{"wide", ImageBlock(Fields(5, 3, 2, 6, std::string("\x1B\xC0\xFF\xE4\x00\xFF", 6)))}}));
 
     const std::filesystem::path books = root / "Fb2Scan";
     Write(books, "two-crlf.fb2", BookOf({{"one.jpg", "first picture"}, {"рис 2.png", std::string("second\0", 7)}}));
     Write(books, "no-line-breaks.fb2", BookOf({{"a.jpg", "bytes"}, {"b.png", "more bytes"}}, ""));
     Write(books, "tab-inside.fb2", "<FictionBook><binary id=\"t.png\">QUJD\tREVG</binary></FictionBook>");
-    Write(books, "malformed-tags.fb2",
-          "<binary>QUJD</binary><binary id=\"abc>QUJD</binary><binary id=\"a\"QUJDQUJDQ");
+    Write(books, "malformed-tags.fb2", "<binary>QUJD</binary><binary id=\"abc>QUJD</binary><binary id=\"a\"QUJDQUJDQ");
     Write(books, "more-closing.fb2", "<binary id=\"a\">QUJD</binary></binary></binary>");
-    Write(books, "more-opening.fb2", "<binary id=\"a\">QUJD</binary><binary id=\"b\">QUI=<binary id=\"c\">QQ==</binary>");
+    Write(books, "more-opening.fb2",
+          "<binary id=\"a\">QUJD</binary><binary id=\"b\">QUI=<binary id=\"c\">QQ==</binary>");
     Write(books, "cp1251-id.fb2", BookOf({{"\xF0\xE8\xF1.jpg", "\xFF\xD8\xFF"}}, "\n", 4));
     return 0;
 }
