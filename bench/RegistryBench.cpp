@@ -51,7 +51,7 @@ public:
 
     // Seconds of opening both kinds of key and reading the last value of each; false when a value
     // did not read back.
-    bool Read(double& seconds) const
+    bool Run(double& seconds) const
     {
         setenv("KWOX_REGISTRY_FILE", (folder_ / "registry").c_str(), 1);
         const auto start = std::chrono::steady_clock::now();
@@ -70,15 +70,18 @@ private:
     int count_;
 };
 
-void BM_LargeRegistryFile(benchmark::State& state)
+// Times a fixture of state.range(0) entries beside one of a tenth of them; Fixture::Run(seconds)
+// times one pass and tells whether everything came back.
+template <class Fixture>
+void TimeBesideATenth(benchmark::State& state, const char* failure)
 {
     const int count = int(state.range(0));
-    const RegistryFile large(count), tenth(count / 10);
+    const Fixture large(count), tenth(count / 10);
     double largeSeconds = 0, tenthSeconds = 1e9;
     for (auto _ : state) {
         double seconds = 0, reference = 0;
-        if (!large.Read(seconds) || !tenth.Read(reference)) {
-            state.SkipWithError("a value did not read back");
+        if (!large.Run(seconds) || !tenth.Run(reference)) {
+            state.SkipWithError(failure);
             return;
         }
         largeSeconds += seconds;
@@ -87,6 +90,11 @@ void BM_LargeRegistryFile(benchmark::State& state)
     largeSeconds /= double(state.iterations());
     state.counters["large_ms"] = largeSeconds * 1e3;
     state.counters["x_tenth"] = largeSeconds / tenthSeconds;
+}
+
+void BM_LargeRegistryFile(benchmark::State& state)
+{
+    TimeBesideATenth<RegistryFile>(state, "a value did not read back");
 }
 BENCHMARK(BM_LargeRegistryFile)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -111,7 +119,7 @@ public:
 
     // Seconds of the start's steps: binding the libraries and listing the users; false when the list
     // did not come out whole.
-    bool Start(double& seconds) const
+    bool Run(double& seconds) const
     {
         setenv("KWOX_REGISTRY_FILE", (folder_ / "registry").c_str(), 1);
         const auto start = std::chrono::steady_clock::now();
@@ -131,21 +139,7 @@ private:
 
 void BM_HotSyncUserList(benchmark::State& state)
 {
-    const int count = int(state.range(0));
-    const PalmDesktop large(count), tenth(count / 10);
-    double largeSeconds = 0, tenthSeconds = 1e9;
-    for (auto _ : state) {
-        double seconds = 0, reference = 0;
-        if (!large.Start(seconds) || !tenth.Start(reference)) {
-            state.SkipWithError("the user list did not come out whole");
-            return;
-        }
-        largeSeconds += seconds;
-        tenthSeconds = std::min(tenthSeconds, reference);
-    }
-    largeSeconds /= double(state.iterations());
-    state.counters["large_ms"] = largeSeconds * 1e3;
-    state.counters["x_tenth"] = largeSeconds / tenthSeconds;
+    TimeBesideATenth<PalmDesktop>(state, "the user list did not come out whole");
 }
 BENCHMARK(BM_HotSyncUserList)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

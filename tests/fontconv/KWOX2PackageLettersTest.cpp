@@ -18,7 +18,7 @@
 #include "support/CodePageLetters.h"
 #include "support/GlyphRecord.h"
 #include "support/MessageRecorder.h"
-#include "support/ScratchFolder.h"
+#include "KWOX2TestSupport.h"
 
 namespace {
 
@@ -35,16 +35,9 @@ bool Same(const testsupport::GlyphRecord& a, const testsupport::GlyphRecord& b)
 
 TEST(KWOX2PackageLetters, EveryDatabaseDrawsTheLettersOfItsCodePage)
 {
-    const testsupport::ScratchFolder scratch("kwox2letters");
-    const std::string root = scratch.Dir();
-    std::filesystem::create_directories(root + "/program");
-    std::filesystem::create_directories(root + "/work");
-    setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
-    setenv("KWOX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
-    fontconv::SetSettingsFolder(root + "/program");
-    palm::SetProgramPathOverride(root + "/program/");
+    const kwoxtest::PackageRunFolders folders("kwox2letters");
     const std::string previous = platform::GetCurrentDir();
-    ASSERT_TRUE(platform::SetCurrentDir(root + "/work"));
+    ASSERT_TRUE(platform::SetCurrentDir(folders.Work()));
     testsupport::MessageRecorder messages;
     platform::SetMessageSink(&messages);
     char program[] = "KWOX2";
@@ -53,8 +46,6 @@ TEST(KWOX2PackageLetters, EveryDatabaseDrawsTheLettersOfItsCodePage)
     fontconv::RunFontConverter(2, argv);
     platform::SetMessageSink(nullptr);
     platform::SetCurrentDir(previous);
-    fontconv::SetSettingsFolder("");
-    palm::SetProgramPathOverride("");
 
     int databases = 0;
     for (int row = 1; row < static_cast<int>(fontconv::CharsetTable.size()); ++row) {
@@ -63,7 +54,7 @@ TEST(KWOX2PackageLetters, EveryDatabaseDrawsTheLettersOfItsCodePage)
         const platform::CodePageTable& table = platform::GetCodePageTable(codePage);
         const int undefined = testsupport::UndefinedByte(codePage);
         ASSERT_NE(undefined, 0);
-        const std::string folder = root + "/work/" + charset.Folder;
+        const std::string folder = folders.Work() + "/" + charset.Folder;
         ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             const std::string file = entry.path().filename().string();

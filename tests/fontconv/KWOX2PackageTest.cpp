@@ -19,7 +19,7 @@
 #include "platform/Process.h"
 #include "platform/SystemParameters.h"
 #include "support/MessageRecorder.h"
-#include "support/ScratchFolder.h"
+#include "KWOX2TestSupport.h"
 #include "support/WholeFile.h"
 
 namespace {
@@ -28,17 +28,10 @@ using MessageRecorder = testsupport::MessageRecorder;
 
 TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
 {
-    const testsupport::ScratchFolder scratch("kwox2package");
-    const std::string root = scratch.Dir();
-    std::filesystem::create_directories(root + "/program");
-    std::filesystem::create_directories(root + "/work");
-    setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
-    setenv("KWOX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
-    fontconv::SetSettingsFolder(root + "/program");
-    palm::SetProgramPathOverride(root + "/program/");
+    const kwoxtest::PackageRunFolders runFolders("kwox2package");
     platform::SystemParametersInfoA(platform::SPI_SETFONTSMOOTHING, 0, nullptr, platform::SPIF_UPDATEINIFILE);
     const std::string previous = platform::GetCurrentDir();
-    ASSERT_TRUE(platform::SetCurrentDir(root + "/work"));
+    ASSERT_TRUE(platform::SetCurrentDir(runFolders.Work()));
     testsupport::MessageRecorder messages;
     platform::SetMessageSink(&messages);
 
@@ -67,14 +60,14 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
         {"Baltic-fonts", "-Baltic", 23},         {"Vietnamese-fonts", "-Vietnamese", 24},
     };
     std::set<std::string> folders, expectedFolders;
-    for (const auto& entry : std::filesystem::directory_iterator(root + "/work"))
+    for (const auto& entry : std::filesystem::directory_iterator(runFolders.Work()))
         folders.insert(entry.path().filename().string());
     for (const Charset& charset : charsets)
         expectedFolders.insert(charset.folder);
     EXPECT_EQ(folders, expectedFolders);
 
     for (const Charset& charset : charsets) {
-        const std::string folder = root + "/work/" + charset.folder;
+        const std::string folder = runFolders.Work() + "/" + charset.folder;
         std::set<std::string> files, expected;
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             files.insert(entry.path().filename().string());
@@ -93,9 +86,6 @@ TEST(KWOX2Package, ConvertsTheFixedSetIntoCharsetFoldersAndEndsTheProgram)
     // The window closed through its close handler: settings written, smoothing given back.
     EXPECT_EQ(platform::IniFile(fontconv::SettingsFileName()).ReadString("Preferences", "Language", "<none>"), "en");
     EXPECT_FALSE(platform::FontSmoothingEnabled());
-
-    fontconv::SetSettingsFolder("");
-    palm::SetProgramPathOverride("");
 }
 
 // A run that cannot write some databases: each failure is reported on standard error, the others are
@@ -144,20 +134,13 @@ class KWOX2PackageFailure : public ::testing::TestWithParam<ObstacleCase> {};
 TEST_P(KWOX2PackageFailure, ReportsEachFailureGoesOnAndEndsWithStatus1)
 {
     const ObstacleCase& c = GetParam();
-    const testsupport::ScratchFolder scratch("kwox2package");
-    const std::string root = scratch.Dir();
-    const std::string work = root + "/work";
-    std::filesystem::create_directories(root + "/program");
-    std::filesystem::create_directories(work);
+    const kwoxtest::PackageRunFolders runFolders("kwox2package");
+    const std::string work = runFolders.Work();
     c.lay(work);
     if (c.needsPermissions && access(work.c_str(), W_OK) == 0) {
         chmod(work.c_str(), 0700);
         GTEST_SKIP() << "running as root, who writes into a read-only folder; the other obstacles hold for root";
     }
-    setenv("KWOX_SMOOTHING_FILE", (root + "/smoothing").c_str(), 1);
-    setenv("KWOX_REGISTRY_FILE", (root + "/registry").c_str(), 1);
-    fontconv::SetSettingsFolder(root + "/program");
-    palm::SetProgramPathOverride(root + "/program/");
     const std::string previous = platform::GetCurrentDir();
 
     // A run that waits for the user instead of ending is stopped by the alarm, and fails.
@@ -178,8 +161,6 @@ TEST_P(KWOX2PackageFailure, ReportsEachFailureGoesOnAndEndsWithStatus1)
 
     chmod(work.c_str(), 0700);
     platform::SetCurrentDir(previous);
-    fontconv::SetSettingsFolder("");
-    palm::SetProgramPathOverride("");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -134,4 +134,35 @@ private:
     bool modulesStarted_ = false;
 };
 
+// The folders of a package run in a scratch folder: Program() stands beside the program (the
+// settings, registry and smoothing files), the run writes into Work(). The overrides end with it.
+class PackageRunFolders {
+public:
+    explicit PackageRunFolders(const std::string& name)
+        : scratch_(name),
+          root_(scratch_.Dir())
+    {
+        std::filesystem::create_directories(Program());
+        std::filesystem::create_directories(Work());
+        setenv("KWOX_SMOOTHING_FILE", (root_ + "/smoothing").c_str(), 1);
+        setenv("KWOX_REGISTRY_FILE", (root_ + "/registry").c_str(), 1);
+        fontconv::SetSettingsFolder(Program());
+        palm::SetProgramPathOverride(Program() + "/");
+    }
+    ~PackageRunFolders()
+    {
+        fontconv::SetSettingsFolder("");
+        palm::SetProgramPathOverride("");
+    }
+    PackageRunFolders(const PackageRunFolders&) = delete;
+    PackageRunFolders& operator=(const PackageRunFolders&) = delete;
+
+    std::string Program() const { return root_ + "/program"; }
+    std::string Work() const { return root_ + "/work"; }
+
+private:
+    testsupport::ScratchFolder scratch_;
+    std::string root_;
+};
+
 }  // namespace kwoxtest
