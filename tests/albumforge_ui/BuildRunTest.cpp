@@ -73,6 +73,28 @@ protected:
         QTest::mouseClick(Form->btnSelectFile, Qt::LeftButton);
         ASSERT_EQ(Form->FB2FileName(), path);
     }
+    // The kinds of run that write into the program folder: a list, an fb2 book, an extraction.
+    struct RunKind {
+        const char* what;
+        bool fb2;
+        bool extraction;
+    };
+    static constexpr RunKind RunKinds[] = {{"list", false, false}, {"fb2", true, false}, {"extraction", true, true}};
+    // A new window set up for a run of that kind named "album" (an fb2 run takes the book's name).
+    albumforge::TMainForm& OpenForRun(const RunKind& kind)
+    {
+        auto& form = Open();
+        Messages.Shown.clear();
+        if (kind.fb2) {
+            ChooseBook(Fb2Book("album.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}}));
+            if (kind.extraction)
+                QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
+        } else {
+            form.AddFile(Picture("a.bmp", 3, 3));
+            form.edColName->setText("album");
+        }
+        return form;
+    }
     std::string JpegBytes(int w, int h)
     {
         const std::string path = Picture("tmp.jpg", w, h);
@@ -806,23 +828,9 @@ TEST_F(BuildRun, ARunOfANameAnotherProcessIsBuildingIsRefusedAtOnce)
     ASSERT_EQ(other.Heard(), "held");
     const std::string othersFile = ReadWholeFile(temp);
 
-    const struct {
-        const char* what;
-        bool fb2;
-        bool extraction;
-    } cases[] = {{"list", false, false}, {"fb2", true, false}, {"extraction", true, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto& form = Open();
-        Messages.Shown.clear();
-        if (c.fb2) {
-            ChooseBook(Fb2Book("album.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}}));
-            if (c.extraction)
-                QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
-        } else {
-            form.AddFile(Picture("a.bmp", 3, 3));
-            form.edColName->setText("album");
-        }
+    for (const RunKind& kind : RunKinds) {
+        SCOPED_TRACE(kind.what);
+        auto& form = OpenForRun(kind);
         int points = 0;
         form.OnCancelPoint = [&] { ++points; };
         Go();
@@ -846,22 +854,9 @@ TEST_F(BuildRun, ANameWithAZeroByteIsRefusedAndNothingIsTouched)
 {
     testsupport::WriteWholeFile(Output("AlbumforgeMetafile"), "the helper");
     const QString name = QString("AlbumforgeMetafile") + QChar(0) + "y";
-    const struct {
-        const char* what;
-        bool fb2;
-        bool extraction;
-    } cases[] = {{"list", false, false}, {"fb2", true, false}, {"extraction", true, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto& form = Open();
-        Messages.Shown.clear();
-        if (c.fb2) {
-            ChooseBook(Fb2Book("album.fb2", {{"a.png", albumtest::PngBytes(3, 2, 255)}}));
-            if (c.extraction)
-                QTest::mouseClick(form.cbOriginals, Qt::LeftButton);
-        } else {
-            form.AddFile(Picture("a.bmp", 3, 3));
-        }
+    for (const RunKind& kind : RunKinds) {
+        SCOPED_TRACE(kind.what);
+        auto& form = OpenForRun(kind);
         form.edColName->setFocus();
         form.edColName->clear();
         form.edColName->insert(name);  // as a paste puts it in
