@@ -56,7 +56,7 @@ bool CalibrateGreyLevels(platform::Bitmap& bitmap, platform::TextCanvas& canvas,
 // letters of the charset row and this one has them all; empty when the name's own face draws.
 std::string CharsetFace(const std::string& fontName, int charsetRow, bool bold, bool italic);
 
-// Converts the font of input into outputFolder + dbName + ".PDB". Returns true when the database was
+// Converts the font of input into outputFolder + DbFileName(dbName) + ".PDB". Returns true when the database was
 // written; false when the grey calibration failed (the user was told, no file, dbName unchanged).
 // dbName is set once the calibration succeeded. Errors of the number conversion, the font engine and
 // the database writer propagate as exceptions; a failed write is never reported as success.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <initializer_list>
 #include <stdexcept>
 #include <string_view>
 
@@ -127,19 +126,13 @@ void CheckHeaderField(HeaderField field, int64_t value, int64_t pixelHeight)
     const HeaderFieldRange range = RangeOf(field);
     if (value >= range.Lowest && value <= range.Highest)
         return;
-    auto fill = [](std::string text, std::initializer_list<std::string> parts) {
-        for (const std::string& part : parts)
-            if (const auto at = text.find("%s"); at != std::string::npos)
-                text.replace(at, 2, part);
-        return text;
-    };
     std::string text =
-        fill(platform::Translate("The font database cannot hold this font: its %s of %s lies outside %s to %s."),
-             {platform::Translate(range.Name), std::to_string(value), std::to_string(range.Lowest),
-              std::to_string(range.Highest)});
+        platform::TranslateFilled("The font database cannot hold this font: its %s of %s lies outside %s to %s.",
+                                  {platform::Translate(range.Name), std::to_string(value), std::to_string(range.Lowest),
+                                   std::to_string(range.Highest)});
     if (pixelHeight > 0)
-        text += " " + fill(platform::Translate("The font was made %s pixels high; a smaller size may fit."),
-                           {std::to_string(pixelHeight)});
+        text += " " + platform::TranslateFilled("The font was made %s pixels high; a smaller size may fit.",
+                                                {std::to_string(pixelHeight)});
     throw platform::Exception(text);
 }
 

@@ -14,7 +14,6 @@
 #include <QStyleOptionComboBox>
 #include <QToolBar>
 #include <algorithm>
-#include <initializer_list>
 
 #include "fontconv/FontDatabase.h"
 #include "fontconv/FontNameList.h"
@@ -57,22 +56,6 @@ QString Tr(const QString& key)
     return QString::fromStdString(platform::Translate(key.toStdString(), "default"));
 }
 
-// The message text with its "%s" replaced by the arguments in turn (the catalogue's texts keep the
-// places).
-std::string FormatText(const std::string& pattern, std::initializer_list<std::string> arguments)
-{
-    std::string text = pattern;
-    std::size_t from = 0;
-    for (const std::string& argument : arguments) {
-        const auto at = text.find("%s", from);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 2, argument);
-        from = at + argument.size();
-    }
-    return text;
-}
-
 // Why PltInstallFile did not queue the file, as the user reads it.
 std::string InstallFailureReason(std::int32_t result)
 {
@@ -86,7 +69,7 @@ std::string InstallFailureReason(std::int32_t result)
     case palmdesktop::InstallCopyFailed:
         return platform::Translate("cannot copy into the user's install folder", "default");
     default:
-        return FormatText(platform::Translate("Palm Desktop answered %s", "default"), {std::to_string(result)});
+        return platform::TranslateFilled("Palm Desktop answered %s", {std::to_string(result)});
     }
 }
 
@@ -524,7 +507,7 @@ void TFormKWOX::iSaveClick(QObject*)
 {
     if (!ConvertFont())
         return;
-    PreviewText_ = FormatText(platform::Translate("\"%s\" saved.", "default"), {DbName_}) + DrawnFaceNote();
+    PreviewText_ = platform::TranslateFilled("\"%s\" saved.", {DbName_}) + DrawnFaceNote();
     UpdatePreview(true, 0);
 }
 
@@ -538,11 +521,11 @@ void TFormKWOX::iInstallClick(QObject*)
         PalmInstall->SetFileName(fileName);
         const std::int32_t result = PalmInstall->Install();
         // "Installed" only when the file is queued; otherwise why not, and where the file was saved.
-        if (result == palmdesktop::InstallQueued && palm::PltInstallFile != nullptr)
-            PreviewText_ = FormatText(platform::Translate("\"%s\" saved and installed.", "default"), {DbName_});
+        if (result == palmdesktop::InstallQueued)
+            PreviewText_ = platform::TranslateFilled("\"%s\" saved and installed.", {DbName_});
         else
-            PreviewText_ = FormatText(platform::Translate("\"%s\" saved, not installed: %s.", "default"),
-                                      {fileName, InstallFailureReason(result)});
+            PreviewText_ =
+                platform::TranslateFilled("\"%s\" saved, not installed: %s.", {fileName, InstallFailureReason(result)});
         PreviewText_ += DrawnFaceNote();
     } else {
         PreviewText_ = platform::Translate("Palm Desktop needs to be installed.", "default");

@@ -62,10 +62,7 @@ std::string TFormKWOX::DrawnFaceNote() const
 {
     if (DrawnFace_.empty())
         return {};
-    std::string note = platform::Translate("Drawn with %s.", "default");
-    if (const auto at = note.find("%s"); at != std::string::npos)
-        note.replace(at, 2, DrawnFace_);
-    return " " + note;
+    return " " + platform::TranslateFilled("Drawn with %s.", {DrawnFace_});
 }
 
 }  // namespace fontconv

@@ -330,8 +330,8 @@ void TkwoPalmDbFile::WriteToFile()
 
     platform::FileReplacement file(FileName);
     if (const int error = file.Open(); error != 0)
-        throw platform::EFileError(platform::TranslateFilled(
-            "Cannot create file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
+        throw platform::EFileError(
+            platform::TranslateFilled("Cannot create file \"%s\": %s", {FileName, platform::ErrorReason(error)}));
     file.Write(head.data(), head.size());
     auto put = [&](const std::uint8_t* bytes, std::int32_t size) {
         if (size > 0)
@@ -344,8 +344,8 @@ void TkwoPalmDbFile::WriteToFile()
             put(record.Data.get(), record.Size);
     // A write that fails leaves the file that was there before, whole.
     if (const int error = file.Commit(); error != 0)
-        throw platform::EFileError(platform::TranslateFilled(
-            "Cannot write file \"%s\": %s", {FileName, Resource(platform::FileErrorText(error).c_str())}));
+        throw platform::EFileError(
+            platform::TranslateFilled("Cannot write file \"%s\": %s", {FileName, platform::ErrorReason(error)}));
     writtenDigest_ = Digest(head);
     written_ = true;
 }

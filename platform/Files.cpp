@@ -28,19 +28,15 @@ int ReadAll(const std::string& path, Container& data, std::uint64_t maxSize)
 {
     data.clear();
     int error = 0;
-    const int fd = OpenRegularFile(path, error);
+    const FileDescriptor file(OpenRegularFile(path, error));
+    const int fd = file.Get();
     if (fd < 0)
         return error;
     struct stat info {};
-    if (fstat(fd, &info) != 0) {
-        error = errno;
-        close(fd);
-        return error;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > maxSize) {
-        close(fd);
+    if (fstat(fd, &info) != 0)
+        return errno;
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize)
         return FileTooLarge;
-    }
     // Read to the end, not to the size seen: a file that grows past the limit meanwhile is refused.
     // One byte more than the size seen shows the end without a second pass.
     data.resize(static_cast<std::size_t>(std::min<std::uint64_t>(maxSize, static_cast<std::uint64_t>(info.st_size))) +
@@ -49,7 +45,6 @@ int ReadAll(const std::string& path, Container& data, std::uint64_t maxSize)
     for (;;) {
         if (done == data.size()) {
             if (done > maxSize) {
-                close(fd);
                 data.clear();
                 return FileTooLarge;
             }
@@ -60,16 +55,14 @@ int ReadAll(const std::string& path, Container& data, std::uint64_t maxSize)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            error = errno;
-            close(fd);
+            const int readError = errno;
             data.clear();
-            return error;
+            return readError;
         }
         if (got == 0)
             break;
         done += static_cast<std::size_t>(got);
     }
-    close(fd);
     data.resize(done);
     return 0;
 }

@@ -22,7 +22,6 @@
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
 #include "platform/Files.h"
-#include "platform/Translation.h"
 
 namespace albumforge {
 
@@ -66,6 +65,11 @@ bool Hold(int fd)
     return result == 0 || errno != EWOULDBLOCK;
 }
 
+[[noreturn]] void ReplaceFailed(const std::string& tempFileName, int error)
+{
+    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " + platform::ErrorReason(error));
+}
+
 [[noreturn]] void Taken(const std::string& tempFileName)
 {
     throw EFileError("Не удалось создать файл " + Quoted(tempFileName) +
@@ -88,8 +92,7 @@ int CreateHeldFile(const std::string& tempFileName)
             break;
         case PathKind::Link:
             if (::unlink(tempFileName.c_str()) != 0 && errno != ENOENT)
-                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
-                                 platform::ErrorReason(errno));
+                ReplaceFailed(tempFileName, errno);
             continue;
         case PathKind::Regular: {
             const int other = ::open(tempFileName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -97,8 +100,7 @@ int CreateHeldFile(const std::string& tempFileName)
                 if (errno == ENOENT || errno == ELOOP)
                     continue;  // gone or replaced since it was looked at
                 if (errno != EACCES && errno != EPERM)
-                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
-                                     platform::ErrorReason(errno));
+                    ReplaceFailed(tempFileName, errno);
                 // A file nobody may read is no run's: replaced as before.
             } else {
                 if (!Hold(other)) {
@@ -109,15 +111,13 @@ int CreateHeldFile(const std::string& tempFileName)
                 if (stillThere && ::unlink(tempFileName.c_str()) != 0 && errno != ENOENT) {
                     const int unlinkError = errno;
                     ::close(other);
-                    throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
-                                     platform::ErrorReason(unlinkError));
+                    ReplaceFailed(tempFileName, unlinkError);
                 }
                 ::close(other);
                 continue;
             }
             if (::unlink(tempFileName.c_str()) != 0 && errno != ENOENT)
-                throw EFileError("Не удалось заменить файл " + Quoted(tempFileName) + ": " +
-                                 platform::ErrorReason(errno));
+                ReplaceFailed(tempFileName, errno);
             continue;
         }
         case PathKind::Failed:

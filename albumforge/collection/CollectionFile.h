@@ -76,7 +76,7 @@ public:
 private:
     void Abandon() noexcept;                          // closes and deletes the temporary file, if still ours
     void Release() noexcept;                          // lets go of the hold
-    [[noreturn]] void Fail(const std::string& what);  // Abandon, then "what <file>. <errno text>"
+    [[noreturn]] void Fail(const std::string& what);  // Abandon, then "what "<file>": <reason>"
     void WriteAt(std::uint64_t position, const void* data, std::size_t size);
 
     std::string tempFileName_;

@@ -24,7 +24,6 @@
 #include <string>
 #include <vector>
 
-#include "albumforge/common/DecodeDrop.h"
 #include "platform/Bitmap.h"
 
 namespace albumforge {

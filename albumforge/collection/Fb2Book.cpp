@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "albumforge/common/PathNames.h"
 #include "platform/CodePage.h"

@@ -23,7 +23,6 @@
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "albumforge/ui/BDialog.h"

@@ -141,7 +141,7 @@ void TMainForm::ListModeRun()
         return BuildListCollection(CollectionFolder(), collectionName, sources, PagesFileName, options, observer);
     });
     if (outcome.Cancelled) {
-        setWindowTitle("Коллекции изображений для REred V8");
+        ResetCaption();
         return;
     }
     ColFileName = outcome.FinalPath;

@@ -26,6 +26,7 @@
 #include "albumforge/collection/BuildCollection.h"
 #include "albumforge/collection/CollectionFile.h"
 #include "albumforge/collection/DecodeAhead.h"
+#include "albumforge/common/DecodeDrop.h"
 #include "albumforge/codecs/MetafileHelper.h"
 #include "platform/Exception.h"
 #include "support/CollectionBytes.h"
