@@ -1,6 +1,5 @@
 #include "albumforge/codecs/PictureSize.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "platform/ByteOrder.h"
 #include "platform/Exception.h"
 #include "platform/FileDescriptor.h"
+#include "platform/Files.h"
 
 namespace albumforge {
 namespace {
@@ -26,14 +26,20 @@ constexpr std::size_t JpegHeaderScan = std::size_t(1) << 20;
 // A metafile's drawing may come out a pixel larger than its frame converts to on each side.
 constexpr std::int64_t MetafileSlack = 2;
 
+int OpenedRegularFile(const std::string& path)
+{
+    int error = 0;
+    return platform::OpenRegularFile(path, error);
+}
+
 // The file's header bytes, read only from a regular file (a pipe is left for the loader to refuse).
 class Header {
 public:
     explicit Header(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+        : fd_(OpenedRegularFile(path))
     {
         struct stat info {};
-        if (fd_.Get() >= 0 && ::fstat(fd_.Get(), &info) == 0 && S_ISREG(info.st_mode))
+        if (fd_.Get() >= 0 && ::fstat(fd_.Get(), &info) == 0)
             size_ = std::size_t(info.st_size);
         else
             fd_.Close();
